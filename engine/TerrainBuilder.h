@@ -1,0 +1,125 @@
+// The state of one terrain build ("Generate Surface") and its phases.
+//
+// A builder lives for one build. BuildSurface runs, in order: spline sampling and
+// the multigrid heightfield, platforms and slopes, smoothing, the size field and the
+// advancing-front mesh generator, with progress and cancel. The caller then collects
+// the insert contours and writes the final mesh from the same builder, and releases
+// its arrays.
+//
+// Grid convention of every phase: n x n arrays in row order, index y * n + x; node
+// (x, y) lies at world XY origin + (x * cell, y * cell); (n - 1) * cell = extent.
+// Everything is in world space until the final mesh takes it to the land object's
+// space.
+//
+// One builder is used by one thread; one build runs at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "InsertContour.h"
+#include "Matrix2x2.h"
+#include "MeshGenerator.h"
+#include "platform/geom/Matrix3.h"
+#include "platform/geom/Point2.h"
+#include "platform/geom/Point3.h"
+#include "platform/mesh/Mesh.h"
+
+class IParamBlock2;
+class INode;
+
+// The progress function handed to every phase's progress start: does nothing.
+DWORD ProgressNoop(LPVOID arg);
+
+// Smooths an n x n float grid in row order in place.
+void SmoothGrid(float* grid, int n);
+
+class TerrainBuilder {
+public:
+    TerrainBuilder();
+    ~TerrainBuilder();
+    TerrainBuilder(const TerrainBuilder&) = delete;
+    TerrainBuilder& operator=(const TerrainBuilder&) = delete;
+
+    // Runs the surface phases. False, with nothing built and the builder unchanged,
+    // when the Spline_Node list yields no segment (or the build cannot get the
+    // memory it needs); true otherwise, a cancelled build included.
+    bool BuildSurface(IParamBlock2* pb);
+    // Frees the build's arrays when built; counts, contours and scalars stay.
+    void ReleaseArrays();
+
+    // --- spline sampling and heightfield --------------------------------------
+    bool SampleSplines(IParamBlock2* pb, int it);
+    void InitGrid();
+    void RefineGrid();
+    void RelaxGrid(int stride);
+    // Bilinear height of the heightfield at world XY p; 0 while not built.
+    float GridHeight(const Point2& p) const;
+    Point3 GridPoint(const Point2& p) const { return Point3(p.x, p.y, GridHeight(p)); }
+
+    // --- size field -------------------------------------------------------------
+    void BuildSizeField();
+    void CurvatureMetric(int x, int y, Matrix2x2& out) const;
+
+    // --- advancing-front mesh generator -----------------------------------------
+    void LocalFrame(const Point2& p, Matrix2x2& uv, int& id) const;
+    int AddVertex(const Point2& p);
+    void AddTriangle(int a, int b, int c, int id);
+    void AddTriangle(const GenTriangle& t);
+    void InitGenerator();
+    bool FrontStep();
+    bool ExpandVertex(int v);
+    bool FrontNeighbours(int v, int& n1, int& n2) const;
+    void MergeVertices(int keep, int gone);
+    int NeighbourId(int a, int b) const;
+    void VoteTriangleIds();
+    // Checks the generator's mesh: every triangle counter-clockwise in world XY,
+    // the fans of active vertices open, no directed edge used twice. On failure
+    // writes a description into *why (when given) and returns false.
+    bool CheckConsistency(std::string* why = nullptr) const;
+
+    // --- insert contours and final mesh -----------------------------------------
+    bool CollectInserts(IParamBlock2* pb);
+    void BuildFinalMesh(Mesh& mesh, const Matrix3& tm);
+    void WriteGeneratorMesh(Mesh& mesh, const Matrix3& tm);
+    int IdAt(const Point2& p) const;
+
+    // --- fields, in the build's order -------------------------------------------
+    bool built = false;
+    int sampleCount = 0;
+    std::vector<Point3> samples;            // sampleCount height samples, world space
+    std::vector<InsertContour> contours;    // in order of collection
+    int contourCount = 0;
+    float cell = 0.0f;                      // world distance between grid nodes
+    Point2 origin;                          // world XY of node (0, 0)
+    Point2 centre;                          // centre of the generator's first hexagon
+    int n = 0;                              // nodes per side
+    float extent = 0.0f;                    // side of the domain square
+    std::vector<float> heights;             // n*n floats, row order, y*n + x
+    std::vector<std::int32_t> ids;          // n*n 1-based material ids
+    int defaultId = 1;                      // Spline_ID, 1-based
+    std::vector<Matrix2x2> sizeField;       // n*n frames
+    int vertexCount = 0;
+    int vertexCapacity = 0;
+    std::vector<GenVertex> vertices;        // vertexCapacity entries, vertexCount used
+    int triangleCount = 0;
+    int triangleCapacity = 0;
+    std::vector<GenTriangle> triangles;     // triangleCapacity entries, triangleCount used
+    int frontStart = 0;
+    float frontValue = 0.0f;
+
+    // Threads the sweep phases may use (1 = serial). Results do not depend on it.
+    int threads = 1;
+
+    // --- phase-private state: each phase adds its own members in its section ----
+    // [heightfield]
+    // [platforms]
+    // [size field]
+    // [generator]
+    // [final mesh]
+};
+
+// Sets the number of threads that later builders use by default (1 = serial).
+void SetDefaultBuildThreads(int threads);
+int DefaultBuildThreads();

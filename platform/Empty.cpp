@@ -1,0 +1,1 @@
+// Placeholder translation unit for a platform folder without sources yet.

@@ -1,0 +1,87 @@
+// The host's core interface (GetCOREInterface): progress bar and cancel state, the
+// scene (root node, node by handle), current time, viewport redraw.
+//
+// Progress: every start, update and end is recorded with its arguments, in order,
+// so tests can read the exact sequence (ProgressCalls). Listeners (the command-line
+// host's terminal display) see each call as it happens.
+//
+// Cancel: GetCancel answers the cancel state. It stays set until SetCancel(FALSE)
+// (ProgressStart does not clear it unless SetCancelClearedAtStart(true)). Tests can
+// arm it to be set after the k-th progress update from now (SetCancelAfterUpdates).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../base/MString.h"
+#include "../base/MaxTypes.h"
+#include "../scene/Scene.h"
+
+class ReferenceTarget;
+
+constexpr DWORD REDRAW_BEGIN = 1;
+constexpr DWORD REDRAW_INTERACTIVE = 2;
+constexpr DWORD REDRAW_END = 4;
+constexpr DWORD REDRAW_NORMAL = 8;
+
+struct ProgressCall {
+    enum Kind { Start, Update, End } kind;
+    std::string title;     // Start: the title; Update: the new title or empty
+    int percent = 0;       // Update only
+    BOOL showPercent = TRUE;
+    BOOL dispBar = TRUE;   // Start only
+    bool hasTitle = false; // Update: a new title was given
+};
+
+class Interface {
+public:
+    Interface();
+    virtual ~Interface();
+
+    // Progress bar.
+    virtual BOOL ProgressStart(const MCHAR* title, BOOL dispBar, LPTHREAD_START_ROUTINE fn, LPVOID arg);
+    virtual void ProgressUpdate(int pct, BOOL showPct = TRUE, const MCHAR* title = nullptr);
+    virtual void ProgressEnd();
+    virtual BOOL GetCancel();
+    virtual void SetCancel(BOOL sw);
+
+    // Scene.
+    virtual INode* GetRootNode();
+    virtual INode* GetINodeByHandle(ULONG handle);
+    Scene& GetScene() { return scene_; }
+
+    // Time.
+    virtual TimeValue GetTime() { return time_; }
+    virtual void SetTime(TimeValue t, BOOL redraw = TRUE) { time_ = t; }
+
+    // Viewports: recorded in the call log as "RedrawViews".
+    virtual void RedrawViews(TimeValue t, DWORD vpFlags = REDRAW_NORMAL, ReferenceTarget* change = nullptr);
+
+    // Test and host hooks.
+    const std::vector<ProgressCall>& ProgressCalls() const { return progress_; }
+    void ClearProgressCalls() { progress_.clear(); }
+    // Percentages of the updates since the last start with this title.
+    std::vector<int> ProgressUpdatesOf(const std::string& title) const;
+    void SetCancelAfterUpdates(int k);   // k >= 1; 0 disarms
+    void SetCancelClearedAtStart(bool on) { cancelClearedAtStart_ = on; }
+    bool ProgressOpen() const { return progressDepth_ > 0; }
+    int ProgressDepth() const { return progressDepth_; }
+    void SetProgressListener(std::function<void(const ProgressCall&)> f) { listener_ = std::move(f); }
+    // Clears the scene, progress record, cancel state and time.
+    void Reset();
+
+private:
+    void record(const ProgressCall& c);
+    Scene scene_;
+    std::vector<ProgressCall> progress_;
+    std::function<void(const ProgressCall&)> listener_;
+    bool cancel_ = false;
+    int cancelCountdown_ = 0;
+    bool cancelClearedAtStart_ = false;
+    int progressDepth_ = 0;
+    TimeValue time_ = 0;
+};
+
+// The one core interface of the process.
+Interface* GetCOREInterface();

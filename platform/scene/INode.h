@@ -1,0 +1,84 @@
+// Scene nodes. A node references its object (reference 0), has a handle that is
+// unique and fixed for its life, a name, an object transform (object space to
+// world), a selection state, a hidden state, children and a wire colour.
+//
+// Nodes belong to the scene: removing the last reference to a node does not delete
+// it; Scene::DeleteNode does (its dependents then see their references cleared).
+#pragma once
+
+#include <vector>
+
+#include "../geom/Matrix3.h"
+#include "Object.h"
+#include "Reference.h"
+
+class INode : public ReferenceTarget {
+public:
+    INode();
+    ~INode() override;
+
+    ULONG GetHandle() const { return handle_; }
+    const MCHAR* GetName() const { return name_.c_str(); }
+    void SetName(const MCHAR* s) { name_ = s ? s : u""; }
+
+    Object* GetObjectRef() { return object_; }
+    void SetObjectRef(Object* o) { ReplaceReference(0, o); }
+
+    // Object space to world space at time t; narrows *valid when given.
+    Matrix3 GetObjectTM(TimeValue t, Interval* valid = nullptr);
+    void SetObjectTM(const Matrix3& tm) { objectTM_ = tm; }
+    Matrix3 GetNodeTM(TimeValue t, Interval* valid = nullptr) { return GetObjectTM(t, valid); }
+
+    // Evaluates the object at time t (also when the node is hidden, unless
+    // evalHidden is false). The returned state is owned by the node and stays valid
+    // until the next evaluation or until the node changes.
+    const ObjectState& EvalWorldState(TimeValue t, BOOL evalHidden = TRUE);
+
+    int Selected() const { return selected_ ? 1 : 0; }
+    void SetSelected(bool s) { selected_ = s; }
+    int IsHidden() const { return hidden_ ? 1 : 0; }
+    void Hide(BOOL h) { hidden_ = h != 0; }
+
+    int NumberOfChildren() const { return static_cast<int>(children_.size()); }
+    INode* GetChildNode(int i) const { return children_[i]; }
+    INode* GetParentNode() const { return parent_; }
+    // Re-parents child under this node.
+    void AttachChild(INode* child);
+    void Detach();
+
+    COLORREF GetWireColor() const { return wireColor_; }
+    void SetWireColor(COLORREF c) { wireColor_ = c; }
+
+    // References: 0 is the object.
+    int NumRefs() override { return 1; }
+    RefTargetHandle GetReference(int i) override;
+    void SetReference(int i, RefTargetHandle t) override;
+    RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID,
+                               RefMessage message, BOOL propagate) override;
+    SClass_ID SuperClassID() override { return BASENODE_CLASS_ID; }
+    void MaybeAutoDelete() override {}
+
+    // Whether the node has seen a change that needs a redraw (cleared by the reader).
+    bool TakeRedrawNeed() { bool r = redrawNeeded_; redrawNeeded_ = false; return r; }
+
+private:
+    friend class Scene;
+    ULONG handle_ = 0;
+    MSTR name_;
+    Object* object_ = nullptr;
+    Matrix3 objectTM_;
+    bool selected_ = false;
+    bool hidden_ = false;
+    COLORREF wireColor_ = 0x00808080;
+    INode* parent_ = nullptr;
+    std::vector<INode*> children_;
+    ObjectState worldState_;
+    bool redrawNeeded_ = false;
+};
+
+// Depth-first pre-order visit of a node and its descendants.
+template <class F> void ForEachNode(INode* node, F&& f) {
+    if (!node) return;
+    f(node);
+    for (int i = 0; i < node->NumberOfChildren(); ++i) ForEachNode(node->GetChildNode(i), f);
+}

@@ -1,0 +1,126 @@
+// Scene objects: the evaluated object state, the object base classes and the
+// built-in objects the engine reads (triangle objects, polygon objects, spline
+// shapes).
+//
+// Conversion: ConvertToType hands back either the object itself (when it already
+// is of the asked type) or a new copy that the caller deletes with DeleteThis.
+#pragma once
+
+#include "../geom/Box3.h"
+#include "../geom/Matrix3.h"
+#include "../mesh/MNMesh.h"
+#include "../mesh/Mesh.h"
+#include "../mesh/PolyShape.h"
+#include "Reference.h"
+
+class Object;
+class INode;
+
+// Channel numbers for UpdateValidity.
+constexpr int TOPO_CHAN_NUM = 0;
+constexpr int GEOM_CHAN_NUM = 1;
+
+class ObjectState {
+public:
+    Object* obj = nullptr;
+    ObjectState() = default;
+    explicit ObjectState(Object* o) : obj(o) {}
+};
+
+class BaseObject : public ReferenceTarget {
+public:
+    virtual const MCHAR* GetObjectName() { return u""; }
+    virtual void InitNodeName(MSTR& s) { s = u"Object"; }
+};
+
+class Object : public BaseObject {
+public:
+    // The object's state at time t; the default is the object itself.
+    virtual ObjectState Eval(TimeValue t) { return ObjectState(this); }
+    virtual Interval ObjectValidity(TimeValue t) { return FOREVER; }
+    virtual int CanConvertToType(Class_ID obtype) { return obtype == ClassID() ? 1 : 0; }
+    virtual Object* ConvertToType(TimeValue t, Class_ID obtype) {
+        return obtype == ClassID() ? this : nullptr;
+    }
+    // True for the object's own class and the classes it derives from.
+    virtual BOOL IsSubClassOf(Class_ID classID) { return classID == ClassID(); }
+    virtual Class_ID PreferredCollapseType() { return Class_ID(0, 0); }
+    virtual BOOL IsShapeObject() { return FALSE; }
+    virtual void GetDeformBBox(TimeValue t, Box3& box, Matrix3* tm = nullptr, BOOL useSel = FALSE) {
+        box.Init();
+    }
+    virtual void UpdateValidity(int chanNum, Interval v) {}
+    virtual BOOL IsMappable() { return FALSE; }
+    virtual int NumMapChannels() { return 0; }
+    virtual int NumMapsUsed() { return 0; }
+};
+
+class GeomObject : public Object {
+public:
+    SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
+};
+
+// A triangle-mesh object. Converts to itself and to a polygon object.
+class TriObject : public GeomObject {
+public:
+    Mesh mesh;
+    Mesh& GetMesh() { return mesh; }
+    Class_ID ClassID() override { return triObjectClassID; }
+    void GetClassName(MSTR& s) override { s = u"Editable Mesh"; }
+    const MCHAR* GetObjectName() override { return u"Mesh"; }
+    BOOL IsSubClassOf(Class_ID id) override { return id == triObjectClassID; }
+    int CanConvertToType(Class_ID obtype) override {
+        return obtype == triObjectClassID || obtype == polyObjectClassID;
+    }
+    Object* ConvertToType(TimeValue t, Class_ID obtype) override;
+    void GetDeformBBox(TimeValue t, Box3& box, Matrix3* tm = nullptr, BOOL useSel = FALSE) override {
+        box = mesh.getBoundingBox(tm);
+    }
+    ReferenceTarget* Clone(RemapDir& remap) override;
+};
+
+TriObject* CreateNewTriObject();
+
+// A polygon-mesh object. Converts to itself and to a triangle object.
+class PolyObject : public GeomObject {
+public:
+    MNMesh mm;
+    MNMesh& GetMesh() { return mm; }
+    Class_ID ClassID() override { return polyObjectClassID; }
+    void GetClassName(MSTR& s) override { s = u"Editable Poly"; }
+    BOOL IsSubClassOf(Class_ID id) override { return id == polyObjectClassID; }
+    int CanConvertToType(Class_ID obtype) override {
+        return obtype == triObjectClassID || obtype == polyObjectClassID;
+    }
+    Object* ConvertToType(TimeValue t, Class_ID obtype) override;
+    ReferenceTarget* Clone(RemapDir& remap) override;
+};
+
+class ShapeObject : public GeomObject {
+public:
+    SClass_ID SuperClassID() override { return SHAPE_CLASS_ID; }
+    BOOL IsShapeObject() override { return TRUE; }
+    // Fills `shape` with one polyline per spline. steps -2 means the shape's own
+    // interpolation steps; the stand-in's shapes hold polylines, so steps and
+    // optimize have no effect.
+    virtual void MakePolyShape(TimeValue t, PolyShape& shape, int steps = -2, BOOL optimize = FALSE) {
+        shape.NewShape();
+    }
+};
+
+// A spline shape of the stand-in, held as polylines (each knot a polyline point).
+class SplineShape : public ShapeObject {
+public:
+    PolyShape shape;
+    Class_ID ClassID() override { return splineShapeClassID; }
+    void GetClassName(MSTR& s) override { s = u"Editable Spline"; }
+    BOOL IsSubClassOf(Class_ID id) override { return id == splineShapeClassID; }
+    int CanConvertToType(Class_ID obtype) override {
+        return obtype == splineShapeClassID || obtype == genericShapeClassID;
+    }
+    Object* ConvertToType(TimeValue t, Class_ID obtype) override;
+    void MakePolyShape(TimeValue t, PolyShape& out, int steps = -2, BOOL optimize = FALSE) override {
+        out = shape;
+    }
+    ReferenceTarget* Clone(RemapDir& remap) override;
+};
