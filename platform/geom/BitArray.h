@@ -1,6 +1,8 @@
 // Resizable array of bits, the host's selection sets.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
