@@ -68,6 +68,7 @@ public:
     bool ProgressOpen() const { return progressDepth_ > 0; }
     int ProgressDepth() const { return progressDepth_; }
     void SetProgressListener(std::function<void(const ProgressCall&)> f) { listener_ = std::move(f); }
+    const std::function<void(const ProgressCall&)>& ProgressListener() const { return listener_; }
     // Clears the scene, progress record, cancel state and time.
     void Reset();
 
