@@ -1,0 +1,98 @@
+#include "DemoScene.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using nlohmann::ordered_json;
+
+ordered_json pt(double x, double y, double z) { return ordered_json::array({x, y, z}); }
+
+// Height of the rolling ground the contours are drawn from.
+double ground(double x, double y) {
+    return 40.0 + 18.0 * std::sin(x / 90.0) * std::cos(y / 120.0) + 0.05 * x;
+}
+
+}  // namespace
+
+std::string DemoSceneJson() {
+    ordered_json nodes = ordered_json::array();
+    const double pi = 3.14159265358979;
+
+    // Height lines: closed rings around a hill plus open lines across the slope.
+    for (int r = 0; r < 6; ++r) {
+        const double radius = 40.0 + r * 35.0, z = 90.0 - r * 10.0;
+        ordered_json points = ordered_json::array();
+        for (int k = 0; k < 48; ++k) {
+            const double a = 2.0 * pi * k / 48.0;
+            points.push_back(pt(250.0 + radius * std::cos(a) * (1.0 + 0.1 * std::sin(3 * a)),
+                                250.0 + radius * std::sin(a), z));
+        }
+        nodes.push_back({{"name", "Ring_" + std::to_string(r)},
+                         {"shape", {{"lines", ordered_json::array({{{"closed", true}, {"points", points}}})}}}});
+    }
+    for (int l = 0; l < 5; ++l) {
+        const double y = 20.0 + l * 115.0;
+        ordered_json points = ordered_json::array();
+        for (int k = 0; k <= 40; ++k) {
+            const double x = k * 12.5;
+            points.push_back(pt(x, y + 8.0 * std::sin(k * 0.4), ground(x, y) * 0.5));
+        }
+        nodes.push_back({{"name", "Line_" + std::to_string(l)},
+                         {"shape", {{"lines", ordered_json::array({{{"closed", false}, {"points", points}}})}}}});
+    }
+
+    // A flat pad for a building: the terrain cuts into the hill above it and fills below.
+    nodes.push_back({{"name", "Pad"},
+                     {"mesh",
+                      {{"vertices", ordered_json::array({pt(330, 300, 62), pt(390, 300, 62), pt(390, 350, 62),
+                                                         pt(330, 350, 62)})},
+                       {"faces", ordered_json::array({ordered_json::array({0, 1, 2}),
+                                                      ordered_json::array({0, 2, 3})})}}}});
+
+    // A pond: the terrain gets a hole inside this ring.
+    {
+        ordered_json points = ordered_json::array();
+        for (int k = 0; k < 24; ++k) {
+            const double a = 2.0 * pi * k / 24.0;
+            points.push_back(pt(110.0 + 28.0 * std::cos(a), 390.0 + 18.0 * std::sin(a), 0.0));
+        }
+        nodes.push_back({{"name", "Pond"},
+                         {"shape", {{"lines", ordered_json::array({{{"closed", true}, {"points", points}}})}}}});
+    }
+
+    // A road across the site: splits the surface along it and carries a strip mapping.
+    {
+        ordered_json points = ordered_json::array();
+        for (int k = 0; k <= 16; ++k) {
+            const double t = k / 16.0;
+            points.push_back(pt(30.0 + 440.0 * t, 120.0 + 60.0 * std::sin(t * pi), 0.0));
+        }
+        nodes.push_back({{"name", "Road"},
+                         {"shape", {{"lines", ordered_json::array({{{"closed", false}, {"points", points}}})}}}});
+    }
+
+    ordered_json splines = ordered_json::array();
+    for (int r = 0; r < 6; ++r) splines.push_back("Ring_" + std::to_string(r));
+    for (int l = 0; l < 5; ++l) splines.push_back("Line_" + std::to_string(l));
+
+    ordered_json land = {
+        {"name", "Orvelt_01"},
+        {"params", {{"Interations", 9}, {"Spline_ID", 1}, {"MapCh", 1}, {"Width", 25.0}, {"globalangle", 0.0}}},
+        {"Spline_Node", splines},
+        {"Platform_Node",
+         ordered_json::array({{{"node", "Pad"}, {"Slope_Up", 40}, {"Slope_Down", 30}, {"Platform_ID", 2},
+                               {"SlopeUp_ID", 3}, {"SlopeDown_ID", 4}}})},
+        {"Insert_Node",
+         ordered_json::array({{{"node", "Pond"}, {"Insert_ID", 5}, {"Insert_type", 2}, {"Insert_split", 0}},
+                              {{"node", "Road"}, {"Insert_ID", 6}, {"Insert_type", 0}, {"Insert_split", 1}}})},
+        {"UVW_Node", ordered_json::array({{{"node", "Road"}, {"Map_ch", 2}, {"UVW_width", 6.0},
+                                           {"UVW_zone", 10.0}, {"UVW_angle", 0.0}}})},
+    };
+    ordered_json scene = {{"nodes", nodes}, {"land", land}};
+    return scene.dump(2) + "\n";
+}
