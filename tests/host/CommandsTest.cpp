@@ -1,0 +1,200 @@
+// The command-line host end to end: bad scenes are refused with a message that
+// names the place, good scenes build and write their three files.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "host/Commands.h"
+#include "host/DemoScene.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        path = fs::temp_directory_path() / ("kestrum-host-" + std::to_string(::getpid()) + "-" +
+                                            std::to_string(counter++));
+        fs::create_directories(path);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    static inline int counter = 0;
+};
+
+void writeFile(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct RunResult {
+    int status;
+    std::string out, err;
+};
+
+RunResult run(std::initializer_list<std::string> args) {
+    std::vector<std::string> storage{"kestrum"};
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<const char*> argv;
+    for (const auto& s : storage) argv.push_back(s.c_str());
+    std::ostringstream out, err;
+    int status = RunCommand(static_cast<int>(argv.size()), argv.data(), out, err);
+    return {status, out.str(), err.str()};
+}
+
+// A small valid scene: two sloped height lines and a pad, few levels.
+const char* kSmallScene = R"({
+  "nodes": [
+    {"name": "Low", "shape": {"lines": [{"closed": false, "points": [[0,0,0],[100,0,0],[100,10,2]]}]}},
+    {"name": "High", "shape": {"lines": [{"closed": false, "points": [[0,100,20],[100,100,25]]}]}},
+    {"name": "Pad", "mesh": {"vertices": [[40,40,12],[60,40,12],[60,60,12],[40,60,12]],
+                             "faces": [[0,1,2],[0,2,3]]}}
+  ],
+  "land": {
+    "name": "Site",
+    "params": {"Interations": 5},
+    "Spline_Node": ["Low", "High"],
+    "Platform_Node": [{"node": "Pad", "Slope_Up": 45, "Slope_Down": 30}]
+  }
+})";
+
+}  // namespace
+
+struct BadScene {
+    const char* name;
+    std::string json;
+    const char* message;   // must appear in the error text
+};
+
+class BadSceneTest : public ::testing::TestWithParam<BadScene> {};
+
+TEST_P(BadSceneTest, IsRefusedWithItsPlaceAndStatusTwo) {
+    TempDir dir;
+    const fs::path scene = dir.path / "scene.json";
+    writeFile(scene, GetParam().json);
+    RunResult r = run({"build", scene.string(), "--out", (dir.path / "out").string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir.path / "out" / "terrain.obj"));
+    EXPECT_FALSE(fs::exists(dir.path / "out" / "stats.json"));
+}
+
+const std::string kLine = R"({"name": "L", "shape": {"lines": [{"points": [[0,0,0],[10,0,1]]}]}})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, BadSceneTest,
+    ::testing::Values(
+        BadScene{"NotJson", "{nodes: ", "not valid JSON"},
+        BadScene{"UnknownTopKey", R"({"nodes": [], "land": {}, "extra": 1})", "extra: unknown key"},
+        BadScene{"MissingLand", R"({"nodes": []})", "missing \"land\""},
+        BadScene{"TwoNumbers",
+                 R"({"nodes": [{"name": "A", "shape": {"lines": [{"points": [[0,0,0],[1,2]]}]}}], "land": {}})",
+                 "nodes[0].shape.lines[0].points[1]: expected three numbers"},
+        BadScene{"WrongType", R"({"nodes": [{"name": "A", "hidden": 3, "shape": {"lines": []}}], "land": {}})",
+                 "nodes[0].hidden: expected true or false"},
+        BadScene{"DuplicateName", R"({"nodes": [)" + kLine + "," + kLine + R"(], "land": {}})",
+                 "nodes[1].name: duplicate node name"},
+        BadScene{"UnknownNode", R"({"nodes": [)" + kLine + R"(], "land": {"Spline_Node": ["Nope"]}})",
+                 "land.Spline_Node[0]: no node is named \"Nope\""},
+        BadScene{"NonFinite",
+                 R"({"nodes": [{"name": "A", "shape": {"lines": [{"points": [[0,0,1e999]]}]}}], "land": {}})",
+                 "nodes[0].shape.lines[0].points[0]"},
+        BadScene{"UnreadableObj", R"({"nodes": [{"name": "A", "mesh": {"obj": "missing.obj"}}], "land": {}})",
+                 "nodes[0].mesh.obj: cannot read"},
+        BadScene{"UnknownParam", R"({"nodes": [], "land": {"params": {"Iterations": 5}}})",
+                 "land.params.Iterations: unknown parameter"},
+        BadScene{"FractionalInt", R"({"nodes": [], "land": {"params": {"Interations": 2.5}}})",
+                 "land.params.Interations: expected a whole number"},
+        BadScene{"UnknownEntryKey",
+                 R"({"nodes": [)" + kLine + R"(], "land": {"Platform_Node": [{"node": "L", "Slope": 3}]}})",
+                 "land.Platform_Node[0].Slope: unknown key"},
+        BadScene{"FaceOutOfRange",
+                 R"({"nodes": [{"name": "M", "mesh": {"vertices": [[0,0,0]], "faces": [[0,1,2]]}}], "land": {}})",
+                 "nodes[0].mesh.faces[0]: vertex index out of range"}),
+    [](const ::testing::TestParamInfo<BadScene>& i) { return std::string(i.param.name); });
+
+TEST(CommandsTest, BadObjFileNamesItsLine) {
+    TempDir dir;
+    writeFile(dir.path / "pad.obj", "v 0 0 0\nv 1 0 0\nf 1 2 7\n");
+    writeFile(dir.path / "scene.json", R"({"nodes": [{"name": "P", "mesh": {"obj": "pad.obj"}}], "land": {}})");
+    RunResult r = run({"build", (dir.path / "scene.json").string(), "--out", (dir.path / "out").string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("pad.obj:3"), std::string::npos) << r.err;
+}
+
+TEST(CommandsTest, UsageErrorsGiveStatusTwo) {
+    EXPECT_EQ(run({}).status, 2);
+    EXPECT_EQ(run({"frobnicate"}).status, 2);
+    EXPECT_EQ(run({"build", "scene.json"}).status, 2);
+    EXPECT_EQ(run({"build", "scene.json", "--out", "x", "--threads", "0"}).status, 2);
+}
+
+TEST(CommandsTest, SceneWithoutSegmentsAnswersOne) {
+    // Only a vertical line: no segment has an XY extent, so the build answers false.
+    TempDir dir;
+    writeFile(dir.path / "scene.json", R"({"nodes": [{"name": "V", "shape": {"lines": [{"points": [[5,5,0],[5,5,10]]}]}}],
+                                           "land": {"Spline_Node": ["V"]}})");
+    RunResult r = run({"build", (dir.path / "scene.json").string(), "--out", (dir.path / "out").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("nothing was built"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.path / "out" / "terrain.obj"));
+    auto stats = nlohmann::json::parse(readFile(dir.path / "out" / "stats.json"));
+    EXPECT_FALSE(stats["result"].get<bool>());
+}
+
+TEST(CommandsTest, SmallSceneBuildsAndReportsItsPhases) {
+    TempDir dir;
+    writeFile(dir.path / "scene.json", kSmallScene);
+    RunResult r = run({"build", (dir.path / "scene.json").string(), "--out", (dir.path / "out").string(),
+                       "--threads", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Site:"), std::string::npos);
+
+    const std::string obj = readFile(dir.path / "out" / "terrain.obj");
+    auto stats = nlohmann::json::parse(readFile(dir.path / "out" / "stats.json"));
+    EXPECT_TRUE(stats["result"].get<bool>());
+
+    int v = 0, f = 0;
+    std::istringstream lines(obj);
+    for (std::string l; std::getline(lines, l);) {
+        v += l.rfind("v ", 0) == 0;
+        f += l.rfind("f ", 0) == 0;
+    }
+    EXPECT_GT(f, 0);
+    EXPECT_EQ(v, stats["vertices"].get<int>());
+    EXPECT_EQ(f, stats["faces"].get<int>());
+    EXPECT_NE(obj.find("usemtl mtl_1"), std::string::npos);
+    EXPECT_NE(obj.find("usemtl mtl_2"), std::string::npos);   // the pad's own id
+
+    // Phases in the order the build opens them, with the platform node's name.
+    std::vector<std::string> starts;
+    for (const auto& c : stats["progress"])
+        if (c.contains("start")) starts.push_back(c["start"].get<std::string>());
+    const std::vector<std::string> expected = {"Surface Building", "Platform Building: Pad", "Slope Building: Pad",
+                                               "Mesh Distortion Building", "Mesh Building"};
+    EXPECT_EQ(starts, expected);
+    for (const auto& title : expected) EXPECT_TRUE(stats["phase_seconds"].contains(title)) << title;
+    EXPECT_FALSE(stats["triangle_ran"].get<bool>());
+}
+
+TEST(CommandsTest, DemoSceneReadsAndNamesEveryList) {
+    auto scene = nlohmann::json::parse(DemoSceneJson());
+    for (const char* list : {"Spline_Node", "Platform_Node", "Insert_Node", "UVW_Node"})
+        EXPECT_FALSE(scene["land"][list].empty()) << list;
+}
