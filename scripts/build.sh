@@ -7,7 +7,7 @@ config="${1:-release}"
 bash scripts/setup.sh
 case "$config" in
   release) args=(-DCMAKE_BUILD_TYPE=Release) ;;
-  asan)    args=(-DCMAKE_BUILD_TYPE=Debug -DKESTRUM_SANITIZE=ON) ;;
+  asan)    args=(-DCMAKE_BUILD_TYPE=Debug -DKESTRUM_SANITIZE=ON -DKESTRUM_BENCH=OFF) ;;
   *) echo "unknown configuration '$config' (release or asan)" >&2; exit 2 ;;
 esac
 [ "${CI:-}" = "true" ] && args+=(-DKESTRUM_WERROR=ON)

@@ -150,6 +150,16 @@ private:
         MNMap map;
     };
     std::vector<Channel> maps;
-    std::vector<BitArray> pendingEdgeSel_;   // edge selection of the meshes added by AddTri
+    // Edge selection brought by AddTri, consumed by FillInMesh: per added face its
+    // three corner bits, and the face's index in this mesh.
+    std::vector<BitArray> pendingEdgeSel_;
     std::vector<int> pendingFaceBase_;
+
+    // A face of degree >= 1 whose vertex indices all exist.
+    bool faceValid(int fi) const;
+    // Default content of channel ch for faces firstFace.. (see InitMap).
+    void fillDefaultMap(int ch, int firstFace);
+    // Rebuilds the edge list from the live faces; cornerFlags[f][k] is or-ed into the
+    // flags of the edge that corner k of face f starts.
+    void rebuildEdges(const std::vector<std::vector<DWORD>>& cornerFlags);
 };

@@ -6,6 +6,7 @@
 // it; Scene::DeleteNode does (its dependents then see their references cleared).
 #pragma once
 
+#include <mutex>
 #include <vector>
 
 #include "../geom/Matrix3.h"
@@ -30,8 +31,10 @@ public:
     Matrix3 GetNodeTM(TimeValue t, Interval* valid = nullptr) { return GetObjectTM(t, valid); }
 
     // Evaluates the object at time t (also when the node is hidden, unless
-    // evalHidden is false). The returned state is owned by the node and stays valid
-    // until the next evaluation or until the node changes.
+    // evalHidden is false: a hidden node then answers its last state, null when it
+    // has none). A node without an object answers a null state. The returned state
+    // is owned by the node and stays valid until the next evaluation or until the
+    // node changes. Safe to call from several threads at once.
     const ObjectState& EvalWorldState(TimeValue t, BOOL evalHidden = TRUE);
 
     int Selected() const { return selected_ ? 1 : 0; }
@@ -42,8 +45,10 @@ public:
     int NumberOfChildren() const { return static_cast<int>(children_.size()); }
     INode* GetChildNode(int i) const { return children_[i]; }
     INode* GetParentNode() const { return parent_; }
-    // Re-parents child under this node.
+    // Re-parents child under this node (appended last). Refused for null, for the
+    // node itself and for its ancestors.
     void AttachChild(INode* child);
+    // Takes the node out of its parent's children.
     void Detach();
 
     COLORREF GetWireColor() const { return wireColor_; }
@@ -73,6 +78,7 @@ private:
     INode* parent_ = nullptr;
     std::vector<INode*> children_;
     ObjectState worldState_;
+    std::mutex evalMutex_;   // guards worldState_
     bool redrawNeeded_ = false;
 };
 

@@ -23,7 +23,8 @@ class RemapDir;
 
 using RefTargetHandle = ReferenceTarget*;
 using RefMakerHandle = ReferenceMaker*;
-using PartID = ULONG;
+// Pointer-sized: REFMSG_GET_NODE_HANDLE passes the address of a ULONG in its place.
+using PartID = UINT_PTR;
 using RefMessage = int;
 
 enum RefResult { REF_FAIL = 0, REF_SUCCEED = 1, REF_DONTCARE = 2, REF_STOP = 3, REF_INVALID = 4 };
@@ -109,8 +110,9 @@ private:
         int index;
         ReferenceTarget* target;
     };
-    std::vector<HeldRef> held_;
-    void targetGone(ReferenceTarget* t);
+    std::vector<HeldRef> held_;   // in the order the references were made
+    // Drops this maker's records of references to t; returns their indices.
+    std::vector<int> takeRefsTo(ReferenceTarget* t);
 };
 
 class ReferenceTarget : public ReferenceMaker {
@@ -120,9 +122,15 @@ public:
     ~ReferenceTarget() override;
 
     // Calls every dependent's NotifyRefChanged (in the order the references were
-    // made). A dependent that answers REF_SUCCEED passes the message on to its own
-    // dependents when propagate is set; REF_STOP stops it there. Every call is
-    // recorded in the call log under "NotifyDependents".
+    // made; a maker holding several references to this target hears the message
+    // once). Only dependents of super class sclass hear it unless sclass is
+    // NOTIFY_ALL. A dependent that answers REF_SUCCEED passes the message on to its
+    // own dependents when propagate is set (with itself as the notifier); REF_STOP
+    // stops it there. A target already passing a message on does not pass it on a
+    // second time, so reference loops end. Every call made from outside the
+    // reference system is recorded in the call log under "NotifyDependents" with
+    // the text "msg=0x50 part=0x800037FF" (hexadecimal, upper case); the passing on
+    // is not recorded. Returns REF_SUCCEED.
     RefResult NotifyDependents(const Interval& changeInt, PartID partID, RefMessage message,
                                SClass_ID sclass = NOTIFY_ALL, BOOL propagate = TRUE,
                                RefTargetHandle hTarg = nullptr);
@@ -133,20 +141,35 @@ public:
     // Deletes the target when nothing references it any more.
     virtual void MaybeAutoDelete();
 
+    // Number of references held on this target (one per reference) and the maker
+    // holding each, in the order the references were made.
     int DependentCount() const { return static_cast<int>(dependents_.size()); }
     ReferenceMaker* Dependent(int i) const { return dependents_[i]; }
     bool HasDependents() const { return !dependents_.empty(); }
 
+protected:
+    // Clears every dependent's reference to this target (SetReference(i, nullptr))
+    // and sends it REFMSG_TARGET_DELETED. The destructor does this; a derived class
+    // may call it earlier in its own destructor so that dependents still see the
+    // complete object. Runs once.
+    void ReleaseDependents();
+
 private:
     friend class ReferenceMaker;
+    RefResult notify(const Interval& changeInt, PartID& partID, RefMessage message,
+                     SClass_ID sclass, BOOL propagate);
     std::vector<ReferenceMaker*> dependents_;   // one entry per reference held on us
     bool dying_ = false;
+    bool released_ = false;
+    bool passingOn_ = false;
 };
 
-// Clones each target once during one clone operation.
+// Clones each target once during one clone operation: CloneRef returns the same
+// clone for a target on every call, null for null.
 class RemapDir {
 public:
     virtual ~RemapDir() = default;
+    virtual void DeleteThis() { delete this; }
     virtual RefTargetHandle CloneRef(RefTargetHandle oldTarg);
     virtual RefTargetHandle FindMapping(RefTargetHandle from);
     virtual void AddEntry(RefTargetHandle hfrom, RefTargetHandle hto);
@@ -154,3 +177,6 @@ public:
 private:
     std::vector<std::pair<RefTargetHandle, RefTargetHandle>> map_;
 };
+
+// A fresh remap directory for one clone operation; free it with DeleteThis.
+RemapDir* NewRemapDir();
