@@ -1,0 +1,182 @@
+// Height of the terrain mesh at a point of its XY plane.
+//
+// Every usable face of the mesh becomes a cubic triangle patch (a cubic Bezier
+// triangle whose edge controls come from the tangent planes of the vertex normals,
+// after Vlachos et al., "Curved PN Triangles", 2001, heights only), so the answer
+// follows a smooth surface through the mesh's vertices. A quadtree over the XY plane
+// finds the patches that may hold a point.
+//
+// Contract of `HeightQuery::Query(p, out)`:
+//   - writes the height at p into `out` when some patch contains p (edges and
+//     corners included); where several contain it, the one of the highest face
+//     number among those in p's leaf wins;
+//   - leaves `out` untouched outside every patch, when nothing is built, and for a
+//     point with a non-finite coordinate; it never writes a NaN.
+//   - At a mesh vertex it answers the vertex's z; two faces that share an edge and
+//     its two vertex normals agree along it; a planar mesh is reproduced up to
+//     single-precision error.
+//
+// Faces that get no patch in the tree (they keep their slot in `patches`, so
+// `patchCount` is always the mesh's face count):
+//   - a face with a vertex index at or beyond the vertex count (a damaged file);
+//   - a face with a non-finite corner coordinate;
+//   - a face without XY area (collinear or coincident corners in XY, a vertical
+//     face): its frame has no finite inverse. Such faces add nothing to the vertex
+//     normals either. Vertices with a non-finite coordinate do not widen the
+//     quadtree's box.
+//
+// Vertex normals are the unweighted sums of the unit normals of the usable faces
+// around each vertex. A corner whose normal has z = 0 (faces of opposite
+// orientation cancel) uses the flat controls of its facet instead of its tangent
+// plane, so the patch stays finite and continuous with its neighbours.
+//
+// Control net of a patch, corner p0 with weight w, p1 with u, p2 with v
+// (u = s, v = t, w = 1 - u - v, where p = p0 + s (p1 - p0) + t (p2 - p0) in XY),
+// drawn in (u, v):
+//
+//        v
+//        ^
+//        c9                      c9 = p2.z
+//        |  `.
+//        c5    c8
+//        |        `.
+//        c2    c4    c7
+//        |              `.
+//        c0 -- c1 -- c3 -- c6  --> u      c0 = p0.z, c6 = p1.z
+//
+//   c0, c6, c9 corner heights; c1/3, c2/3 next to p0 towards p1 and p2; c3/3, c7/3
+//   next to p1 towards p0 and p2; c8/3, c5/3 next to p2 towards p1 and p0; c4/6 the
+//   centre. The Bernstein factors 3 and 6 are folded into the stored controls.
+//
+// Quadtree child order (index = x half + 2 * y half, halves split at `centre`):
+//
+//        y
+//        ^  +---------+---------+
+//        |  |    2    |    3    |
+//        |  |  x low  |  x high |
+//        |  |  y high |  y high |
+//        |  +-------centre------+
+//        |  |    0    |    1    |
+//        |  |  x low  |  x high |
+//        |  |  y low  |  y low  |
+//        |  +---------+---------+
+//        +-------------------------> x
+//
+//   The descent tests x > centre.x and y > centre.y strictly: a point on a
+//   dividing line goes to the lower half. A node splits while it holds more items
+//   than its depth and is shallower than 16; a patch goes to every child whose box
+//   it overlaps.
+//
+// Precision: fields are floats; the formulas of the controls, of w and of the
+// polynomial carry their intermediates in double and round once when stored.
+//
+// Threading: `Query` only reads, so queries may run side by side; `Build` and
+// `Clear` must not overlap a query. No entry point throws: a build that runs out of
+// memory leaves the query empty.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/geom/Box2.h"
+#include "platform/geom/Matrix2.h"
+#include "platform/geom/Point2.h"
+#include "platform/geom/Point3.h"
+
+class Mesh;
+
+class CubicPatch {
+public:
+    Point2 corners[3];   // XY of p0, p1, p2 in corner order
+    float controls[10];  // c0..c9, Bernstein factors folded in
+    Matrix2 inverse;     // point -> (s, t); inverse of rows p1 - p0, p2 - p0, p0
+
+    // Corners and vertex normals of the face. A normal with z = 0 (or not finite)
+    // makes its corner's controls flat: the corner's height plus 0.3333333 (edge
+    // controls) or 0.666666 (centre share) of the rise towards the other point.
+    void Build(const Point3& p0, const Point3& p1, const Point3& p2, const Point3& n0,
+               const Point3& n1, const Point3& n2);
+    // Writes the height at p when p lies in the triangle (edges included), else
+    // nothing. A NaN coordinate counts as outside.
+    void Eval(const Point2& p, float& out) const;
+    // Whether p lies in the triangle: s >= 0, t >= 0, s + t <= 1 (sum unrounded).
+    bool Contains(const Point2& p) const;
+    // The quadtree's assignment test: a corner in the box, a box corner in the
+    // triangle, or a triangle edge crossing a box diagonal.
+    bool Overlaps(const FBox2& box) const;
+
+    // The inverse of the XY frame of p0, p1, p2 as `Build` stores it.
+    static Matrix2 FrameInverse(const Point2& p0, const Point2& p1, const Point2& p2);
+    // Whether all six entries are finite: false for a frame without XY area.
+    static bool IsFinite(const Matrix2& m);
+};
+
+class QuadNode {
+public:
+    std::unique_ptr<QuadNode> children[4];  // all null in a leaf; order drawn above
+    FBox2 box;
+    Point2 centre;                         // (box.pmin + box.pmax) * 0.5
+    int32_t count = 0;                     // entries in items (leaves only)
+    std::vector<const CubicPatch*> items;  // leaves only, in face order
+
+    bool IsLeaf() const { return !children[0]; }
+
+    // Builds the node and its subtree; takes over `nodeItems` (count entries).
+    void Build(const FBox2& nodeBox, int32_t nodeCount,
+               std::vector<const CubicPatch*>&& nodeItems, int32_t depth);
+    // Descends to p's leaf and evaluates its items in order.
+    void Query(const Point2& p, float& out) const;
+    // Frees the items and the subtree.
+    void Release();
+};
+
+// Shape of a built query, for tests and benchmarks.
+struct HeightQueryStats {
+    int32_t patchCount = 0;    // faces of the mesh
+    int32_t treePatches = 0;   // patches handed to the quadtree
+    int32_t nodes = 0;
+    int32_t leaves = 0;
+    int32_t maxDepth = 0;      // root = 0
+    int64_t itemRefs = 0;      // patch references held by all leaves
+    int32_t largestLeaf = 0;   // most items in one leaf
+    size_t bytes = 0;          // memory held by patches, nodes and items
+};
+
+class HeightQuery {
+public:
+    HeightQuery() = default;
+    ~HeightQuery() { Clear(); }
+    HeightQuery(const HeightQuery&) = delete;
+    HeightQuery& operator=(const HeightQuery&) = delete;
+
+    // Releases what was built and builds patches and quadtree from the mesh (read
+    // only). Never throws; on exhausted memory the query is left empty.
+    void Build(const Mesh& mesh);
+    // Writes the height at p into out if a patch contains p; otherwise leaves it.
+    void Query(const Point2& p, float& out) const;
+    // Frees patches and quadtree; `patchCount` keeps its value.
+    void Clear();
+
+    bool IsBuilt() const { return root != nullptr; }
+    int32_t PatchCount() const { return patchCount; }
+    const CubicPatch* Patches() const { return patches.empty() ? nullptr : patches.data(); }
+    const QuadNode* Root() const { return root.get(); }
+    // Whether face f has a patch in the quadtree.
+    bool InTree(int32_t f) const;
+
+    HeightQueryStats Stats() const;
+    // Every leaf item is a tree patch that overlaps its leaf's box, items are in
+    // face order, `count` matches, inner nodes have four children and hold no items,
+    // and no node lies deeper than 16. Returns false at the first violation.
+    bool CheckConsistency() const;
+
+private:
+    void BuildUnguarded(const Mesh& mesh);
+
+    int32_t patchCount = 0;
+    std::vector<CubicPatch> patches;  // patchCount entries while built
+    std::unique_ptr<QuadNode> root;   // null when nothing is built
+    std::vector<uint8_t> inTree;      // per face: 1 when its patch is in the tree
+};
