@@ -39,7 +39,8 @@ public:
     Interface();
     virtual ~Interface();
 
-    // Progress bar.
+    // Progress bar. ProgressStart records the call, calls fn(arg) when fn is given
+    // and answers TRUE; the caller then does its work and ends the bar.
     virtual BOOL ProgressStart(const MCHAR* title, BOOL dispBar, LPTHREAD_START_ROUTINE fn, LPVOID arg);
     virtual void ProgressUpdate(int pct, BOOL showPct = TRUE, const MCHAR* title = nullptr);
     virtual void ProgressEnd();
@@ -61,15 +62,19 @@ public:
     // Test and host hooks.
     const std::vector<ProgressCall>& ProgressCalls() const { return progress_; }
     void ClearProgressCalls() { progress_.clear(); }
-    // Percentages of the updates since the last start with this title.
+    // Percentages of the updates since the last start with this title, up to its
+    // end (updates of phases started inside it are not counted).
     std::vector<int> ProgressUpdatesOf(const std::string& title) const;
-    void SetCancelAfterUpdates(int k);   // k >= 1; 0 disarms
+    // The cancel state becomes set right after the k-th ProgressUpdate from now
+    // (k >= 1); 0 or less disarms.
+    void SetCancelAfterUpdates(int k);
     void SetCancelClearedAtStart(bool on) { cancelClearedAtStart_ = on; }
     bool ProgressOpen() const { return progressDepth_ > 0; }
     int ProgressDepth() const { return progressDepth_; }
     void SetProgressListener(std::function<void(const ProgressCall&)> f) { listener_ = std::move(f); }
     const std::function<void(const ProgressCall&)>& ProgressListener() const { return listener_; }
-    // Clears the scene, progress record, cancel state and time.
+    // Clears the scene, progress record, open-bar depth, cancel state (also the
+    // armed countdown and the clear-at-start switch) and time. The listener stays.
     void Reset();
 
 private:
@@ -84,5 +89,11 @@ private:
     TimeValue time_ = 0;
 };
 
-// The one core interface of the process.
+// The interface handed to BeginEditParams / EndEditParams: the core interface itself.
+class IObjParam : public Interface {};
+
+// The one core interface of the process (created on first use, never destroyed, so
+// it outlives every static object of the module and the host).
 Interface* GetCOREInterface();
+// The same object, as handed to BeginEditParams.
+IObjParam* GetIObjParam();

@@ -13,6 +13,8 @@ using HINSTANCE = void*;
 
 class ClassDesc2 {
 public:
+    // Descriptions still registered are told that the descriptor is gone (their cd
+    // becomes null), so either may be destroyed first.
     virtual ~ClassDesc2();
 
     virtual int IsPublic() { return 1; }
@@ -32,14 +34,18 @@ public:
     ParamBlockDesc2* GetParamBlockDesc(int i) { return descs_[i]; }
     ParamBlockDesc2* GetParamBlockDescByID(BlockID id);
 
-    // For every description with P_AUTO_CONSTRUCT: builds a block with the defaults
-    // and hooks it as the owner's reference refno.
+    // For every description with P_AUTO_CONSTRUCT (in registration order): builds a
+    // block with the defaults and hooks it as the owner's reference refno through
+    // ReplaceReference (so the owner's SetReference stores it). Null owner: nothing.
     void MakeAutoParamBlocks(ReferenceMaker* owner);
 
     // Automatic rollouts; they go to the rollout service that the user-interface
-    // layer installs (without one they are recorded and do nothing).
+    // layer installs (without one they are recorded in the call log under
+    // "BeginEditParams" / "EndEditParams" with the class name, and do nothing).
     virtual void BeginEditParams(IObjParam* ip, ReferenceMaker* obj, ULONG flags, Animatable* prev);
     virtual void EndEditParams(IObjParam* ip, ReferenceMaker* obj, ULONG flags, Animatable* next);
+    // Every description's InvalidateUI (recorded as "InvalidateUI" with the
+    // description's internal name when no rollout service is installed).
     void InvalidateUI();
 
 private:

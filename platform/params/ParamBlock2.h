@@ -16,15 +16,26 @@
 // then for TYPE_SPINNER editType editId spinnerId scale, for TYPE_PICKNODEBUTTON,
 // TYPE_SINGLECHEKBOX and TYPE_COLORSWATCH the control id, for TYPE_RADIO the count
 // then that many control ids; p_refno n; p_tooltip strId; p_prompt strId.
-// Float values travel as doubles (C variadic promotion) and are stored as floats.
+// Float values travel as doubles (C variadic promotion) and are stored as floats,
+// so a float parameter's p_default / p_range values must be written as floating
+// literals (5.0f or 5.0, never 5); integer, boolean and radio parameters take ints;
+// node, reference-target and map parameters take pointers (nullptr, not 0); the
+// user dialog procedure of a rollout is a pointer (nullptr when none). Control
+// scales are floating values. String parameters take an MCHAR pointer default.
+// Colour and point parameters are not supported by the stand-in. A malformed
+// stream (unknown tag, unsupported type, duplicate id, negative table size,
+// P_OWNERS_REF without p_refno) stops the reading there: the parameters read so
+// far are kept and Error() says what went wrong.
 //
 // Blocks: every table holds its declared size for life; new entries are at their
 // defaults. SetValue keeps values inside the declared range (clamping; NaN is
 // refused) and notifies dependents with REFMSG_CHANGE. Values are constant over
 // time (validity FOREVER). Node entries are references of the block; a deleted
-// node reads back null and keeps its slot.
+// node reads back null and keeps its slot. P_OWNERS_REF parameters live in the
+// owner's references refno + table index.
 #pragma once
 
+#include <cstdarg>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,8 +165,10 @@ struct ParamDef {
 class ParamBlockDesc2 {
 public:
     // Tag-stream constructor (see above); registers itself with cd when cd is given.
+    // flags is an int (not USHORT) because it is the last named parameter before the
+    // variadic part, which must not undergo promotion.
     ParamBlockDesc2(BlockID id, const MCHAR* internalName, StringResID localName, ClassDesc2* cd,
-                    USHORT flags, ...);
+                    int flags, ...);
     ~ParamBlockDesc2();
 
     BlockID ID = 0;
@@ -185,8 +198,17 @@ public:
     const std::string& Error() const { return error_; }
 
 private:
+    void read(std::va_list* ap);
+    bool readParam(std::va_list* ap, int id);
+    bool readValue(std::va_list* ap, const ParamDef& d, float& f, int& i);
+    bool fail(const std::string& what);
     std::string error_;
 };
+
+// Texmap is completed by the texture-map layer; it installs the two casts between
+// Texmap* and its ReferenceTarget base so that blocks can hold maps. Without them
+// the Texmap overloads of GetValue / SetValue answer FALSE.
+void SetTexmapRefCasts(ReferenceTarget* (*toRef)(Texmap*), Texmap* (*fromRef)(ReferenceTarget*));
 
 // Builds a block from a description and hooks it as owner's reference refno when
 // owner is given.
@@ -203,8 +225,11 @@ public:
     int NumParams() const { return desc_->Count(); }
 
     // Reads: TRUE on success; FALSE for an unknown id, a wrong type or an index out
-    // of range (the output is then left as it was). valid is narrowed by the value's
-    // validity (FOREVER: unchanged).
+    // of range (the output is then left as it was). int reads serve integer,
+    // boolean, radio and time parameters; float reads float-like parameters (float,
+    // angle, percentage, world, colour channel); node reads node parameters;
+    // reference-target reads every reference parameter. The time is ignored. valid
+    // is narrowed by the value's validity (FOREVER: unchanged).
     BOOL GetValue(ParamID id, TimeValue t, int& v, Interval& valid, int tabIndex = 0);
     BOOL GetValue(ParamID id, TimeValue t, float& v, Interval& valid, int tabIndex = 0);
     BOOL GetValue(ParamID id, TimeValue t, INode*& v, Interval& valid, int tabIndex = 0);
@@ -218,7 +243,10 @@ public:
     Texmap* GetTexmap(ParamID id, TimeValue t = 0, int tabIndex = 0);
 
     // Writes: clamps into the declared range, refuses NaN (FALSE), records the
-    // parameter as last notified and notifies dependents with REFMSG_CHANGE.
+    // parameter as last notified and notifies dependents with REFMSG_CHANGE (also
+    // when the value stays the same). An int written to a float-like parameter is
+    // stored as a float; other type mismatches, unknown ids and indices out of range
+    // are refused (FALSE, nothing notified).
     BOOL SetValue(ParamID id, TimeValue t, int v, int tabIndex = 0);
     BOOL SetValue(ParamID id, TimeValue t, float v, int tabIndex = 0);
     BOOL SetValue(ParamID id, TimeValue t, double v, int tabIndex = 0) {
@@ -230,13 +258,18 @@ public:
 
     // Table size (0 for a single value or an unknown id).
     int Count(ParamID id) const;
-    // Resizes a table (new entries at the default); refused for fixed-size tables
-    // unless they carry P_VARIABLE_SIZE.
+    // Resizes a table that carries P_VARIABLE_SIZE (new entries at the default;
+    // entries cut off release their references); refused for other tables, single
+    // values and n < 0. Sends no notification. Answers the table's count after the
+    // call. For P_OWNERS_REF tables only the count changes: the owner keeps its
+    // references.
     int SetCount(ParamID id, int n);
     ParamID LastNotifyParamID() const { return lastNotify_; }
     int LastNotifyTabIndex() const { return lastNotifyIndex_; }
 
-    // References: one per node / reference-target slot, numbered in declaration order.
+    // References: one per node / reference-target slot (P_OWNERS_REF parameters
+    // excluded), numbered in declaration order and table order. A change message from
+    // a held target records its parameter as last notified and is passed on.
     int NumRefs() override;
     RefTargetHandle GetReference(int i) override;
     void SetReference(int i, RefTargetHandle t) override;
@@ -255,7 +288,11 @@ public:
 
 private:
     int refIndexOf(int paramIndex, int tabIndex) const;
-    bool locate(ParamID id, int tabIndex, int base, int& paramIndex) const;
+    bool refSlotOf(int refIndex, int& paramIndex, int& tabIndex) const;
+    // Declaration index of id when tabIndex is inside its storage, else -1.
+    int locate(ParamID id, int tabIndex) const;
+    ReferenceTarget* getRef(int paramIndex, int tabIndex);
+    BOOL setRef(int paramIndex, int tabIndex, ReferenceTarget* t);
     void notifyChange(ParamID id, int tabIndex);
 
     ParamBlockDesc2* desc_;
