@@ -117,6 +117,12 @@ public:
     // [platforms]
     // [size field]
     // [generator]
+    // The front's order: the active vertices whose priority is below 1e30, keyed by
+    // (priority, index). Kept in step by AddVertex, FrontStep, MergeVertices and the
+    // edge shortening of ExpandVertex; code that changes a vertex's active flag or
+    // priority directly must call FrontTrack on it.
+    FrontQueue frontQueue;
+    void FrontTrack(int v);
     // [final mesh]
 };
 
