@@ -1,0 +1,28 @@
+// The class descriptor of the land object ("Orvelt", a geometric object).
+//
+// One module-level descriptor, reached through GetLandObjectDesc(). It is built on
+// first use, so every module-level object that names it (the land object's block
+// description first of all) finds it constructed whatever the order of static
+// initialisation, and it outlives them at unload.
+#pragma once
+
+#include "platform/params/ClassDesc2.h"
+
+// Class identity of the land object.
+constexpr Class_ID kLandObjectClassID(0x14EC440D, 0x700C139B);
+
+class LandObjectClassDesc : public ClassDesc2 {
+public:
+    int IsPublic() override { return 1; }
+    // A new land object. Until the land object exists this yields null; the host's
+    // loading flag is not looked at.
+    void* Create(BOOL loading = FALSE) override;
+    const MCHAR* ClassName() override { return _M("Orvelt"); }
+    SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
+    Class_ID ClassID() override { return kLandObjectClassID; }
+    const MCHAR* Category() override { return _M("Orvelt"); }
+    const MCHAR* InternalName() override { return _M("Orvelt"); }
+};
+
+// The module's one land object descriptor.
+LandObjectClassDesc* GetLandObjectDesc();
