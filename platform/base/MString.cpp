@@ -85,11 +85,11 @@ int MStrFormat(MCHAR* buffer, size_t capacity, const MCHAR* format, ...) {
             continue;
         }
         // Collect the directive: flags, width, precision, length, conversion.
-        std::string spec = "%";
+        std::string directive = "%";
         ++f;
         while (*f && std::string_view("-+ #0123456789.lhz").find(static_cast<char>(*f)) !=
                          std::string_view::npos) {
-            spec.push_back(static_cast<char>(*f));
+            directive.push_back(static_cast<char>(*f));
             ++f;
         }
         if (!*f) break;
@@ -103,16 +103,16 @@ int MStrFormat(MCHAR* buffer, size_t capacity, const MCHAR* format, ...) {
             break;
         }
         case 'd': case 'i': case 'u': case 'x': case 'X': case 'c': {
-            spec.push_back(conv);
-            bool isLong = spec.find('l') != std::string::npos;
-            if (isLong) std::snprintf(tmp, sizeof tmp, spec.c_str(), va_arg(ap, long));
-            else std::snprintf(tmp, sizeof tmp, spec.c_str(), va_arg(ap, int));
+            directive.push_back(conv);
+            bool isLong = directive.find('l') != std::string::npos;
+            if (isLong) std::snprintf(tmp, sizeof tmp, directive.c_str(), va_arg(ap, long));
+            else std::snprintf(tmp, sizeof tmp, directive.c_str(), va_arg(ap, int));
             out += MStrFromUtf8(tmp);
             break;
         }
         case 'f': case 'g': case 'e': case 'G': case 'E': {
-            spec.push_back(conv);
-            std::snprintf(tmp, sizeof tmp, spec.c_str(), va_arg(ap, double));
+            directive.push_back(conv);
+            std::snprintf(tmp, sizeof tmp, directive.c_str(), va_arg(ap, double));
             out += MStrFromUtf8(tmp);
             break;
         }
