@@ -3,6 +3,9 @@
 #include "Mesh.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
 
 #include "UVWMapper.h"
 
@@ -276,9 +279,309 @@ void Mesh::DeepCopy(const Mesh* src, ChannelMask channels) {
     InvalidateTopologyCache();
 }
 
-IOResult Mesh::Save(ISave* isave) { return IO_ERROR; }
+// ---------------------------------------------------------------------------------
+// Scene-file chunks. A mesh is a sequence of chunks at the caller's level:
+//
+//   kChunkVersion   ULONG 1, ULONG number of kChunkMap chunks
+//   kChunkVerts     ULONG n, n x (float x, y, z)
+//   kChunkFaces     ULONG n, n x (DWORD v0, v1, v2, smGroup, flags)
+//   kChunkVertSel   ULONG bits, (bits + 7) / 8 bytes, bit i = byte i/8 bit i%8
+//   kChunkFaceSel   as kChunkVertSel, numFaces bits
+//   kChunkEdgeSel   as kChunkVertSel, 3 * numFaces bits
+//   kChunkSelLevel  DWORD
+//   kChunkMap       one per supported channel: ULONG ch, ULONG nv, nv x (float u, v, w),
+//                   ULONG nf, nf x (DWORD t0, t1, t2)
+//
+// All chunks but the maps are required, and the version chunk says how many map
+// chunks follow, so a stream cut anywhere is noticed. Every length is checked
+// against the counts before anything is allocated, so a count can never ask for
+// more than the chunk holds. Unknown chunk ids are skipped.
+
+namespace {
+
+constexpr USHORT kChunkVersion = 0x0100;
+constexpr USHORT kChunkVerts = 0x0110;
+constexpr USHORT kChunkFaces = 0x0120;
+constexpr USHORT kChunkVertSel = 0x0130;
+constexpr USHORT kChunkFaceSel = 0x0131;
+constexpr USHORT kChunkEdgeSel = 0x0132;
+constexpr USHORT kChunkSelLevel = 0x0140;
+constexpr USHORT kChunkMap = 0x0150;
+constexpr ULONG kFormatVersion = 1;
+constexpr ULONG kMaxCount = 0x7FFFFFFF;
+
+// Collects bytes and writes them as one chunk; the first failed write sticks.
+class ChunkWriter {
+public:
+    explicit ChunkWriter(ISave* s) : s_(s) {}
+    void Begin(USHORT id) { s_->BeginChunk(id); buf_.clear(); }
+    void End() {
+        if (ok_ && !buf_.empty()) {
+            ULONG n = 0;
+            ok_ = s_->Write(buf_.data(), static_cast<ULONG>(buf_.size()), &n) == IO_OK &&
+                  n == buf_.size();
+        }
+        s_->EndChunk();
+    }
+    void U32(ULONG v) {
+        for (int i = 0; i < 4; ++i) buf_.push_back(static_cast<BYTE>(v >> (8 * i)));
+    }
+    void F32(float f) {
+        ULONG u;
+        std::memcpy(&u, &f, 4);
+        U32(u);
+    }
+    void P3(const Point3& p) { F32(p.x); F32(p.y); F32(p.z); }
+    void Bits(const BitArray& b, int n) {
+        U32(static_cast<ULONG>(n));
+        for (int i = 0; i < n; i += 8) {
+            BYTE byte = 0;
+            for (int j = 0; j < 8 && i + j < n; ++j)
+                if (b[i + j]) byte |= static_cast<BYTE>(1u << j);
+            buf_.push_back(byte);
+        }
+    }
+    bool ok() const { return ok_; }
+
+private:
+    ISave* s_;
+    std::vector<BYTE> buf_;
+    bool ok_ = true;
+};
+
+// Reads the whole open chunk once its length is known to be sane, then hands out
+// values; reading past the chunk's bytes marks the reader failed.
+class ChunkReader {
+public:
+    // Reads len bytes in blocks, so a stream that claims more than it holds
+    // never makes us allocate the claimed size up front.
+    bool Fill(ILoad* l, ULONG len) {
+        constexpr ULONG kBlock = 1u << 16;
+        buf_.clear();
+        while (buf_.size() < len) {
+            const ULONG want = std::min<ULONG>(kBlock, len - static_cast<ULONG>(buf_.size()));
+            const size_t at = buf_.size();
+            buf_.resize(at + want);
+            ULONG n = 0;
+            if (l->Read(buf_.data() + at, want, &n) != IO_OK || n != want) return false;
+        }
+        return true;
+    }
+    bool U32(ULONG* v) {
+        if (buf_.size() - at_ < 4) return false;
+        *v = static_cast<ULONG>(buf_[at_]) | (static_cast<ULONG>(buf_[at_ + 1]) << 8) |
+             (static_cast<ULONG>(buf_[at_ + 2]) << 16) | (static_cast<ULONG>(buf_[at_ + 3]) << 24);
+        at_ += 4;
+        return true;
+    }
+    bool F32(float* f) {
+        ULONG u;
+        if (!U32(&u)) return false;
+        std::memcpy(f, &u, 4);
+        return true;
+    }
+    bool P3(Point3* p) { return F32(&p->x) && F32(&p->y) && F32(&p->z); }
+    bool Byte(BYTE* b) {
+        if (at_ >= buf_.size()) return false;
+        *b = buf_[at_++];
+        return true;
+    }
+    size_t Left() const { return buf_.size() - at_; }
+
+private:
+    std::vector<BYTE> buf_;
+    size_t at_ = 0;
+};
+
+bool finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// count items of itemSize bytes after `before` bytes fill exactly `left` bytes.
+bool countFits(ULONG count, size_t before, size_t itemSize, size_t left) {
+    if (count > kMaxCount) return false;
+    return left >= before && (left - before) / itemSize == count && (left - before) % itemSize == 0;
+}
+
+bool readBits(ChunkReader& r, BitArray* out) {
+    ULONG n;
+    if (!r.U32(&n) || n > kMaxCount || r.Left() != (static_cast<size_t>(n) + 7) / 8) return false;
+    out->SetSize(static_cast<int>(n));
+    for (ULONG i = 0; i < n; i += 8) {
+        BYTE byte;
+        if (!r.Byte(&byte)) return false;
+        for (ULONG j = 0; j < 8 && i + j < n; ++j)
+            if (byte & (1u << j)) out->Set(static_cast<int>(i + j));
+    }
+    return true;
+}
+
+bool channelInStep(const MeshMap& map, int numFaces) {
+    if (map.getNumFaces() != numFaces) return false;
+    const auto nv = static_cast<DWORD>(map.getNumVerts());
+    for (const TVFace& tf : map.tf)
+        if (tf.t[0] >= nv || tf.t[1] >= nv || tf.t[2] >= nv) return false;
+    return true;
+}
+
+}  // namespace
+
+IOResult Mesh::Save(ISave* isave) {
+    if (!isave) return IO_ERROR;
+    if (numVerts != static_cast<int>(verts.size()) || numFaces != static_cast<int>(faces.size()))
+        return IO_ERROR;
+    ChunkWriter w(isave);
+    ULONG mapChunks = 0;
+    for (int ch = 0; ch < getNumMaps(); ++ch)
+        if (maps[ch].support && channelInStep(maps[ch], numFaces)) ++mapChunks;
+    w.Begin(kChunkVersion);
+    w.U32(kFormatVersion);
+    w.U32(mapChunks);
+    w.End();
+    w.Begin(kChunkVerts);
+    w.U32(static_cast<ULONG>(numVerts));
+    for (const Point3& p : verts) w.P3(p);
+    w.End();
+    w.Begin(kChunkFaces);
+    w.U32(static_cast<ULONG>(numFaces));
+    for (const Face& f : faces) {
+        w.U32(f.v[0]);
+        w.U32(f.v[1]);
+        w.U32(f.v[2]);
+        w.U32(f.smGroup);
+        w.U32(f.flags);
+    }
+    w.End();
+    // Selections are written at the sizes the counts give them.
+    w.Begin(kChunkVertSel);
+    w.Bits(vertSel, numVerts);
+    w.End();
+    w.Begin(kChunkFaceSel);
+    w.Bits(faceSel, numFaces);
+    w.End();
+    w.Begin(kChunkEdgeSel);
+    w.Bits(edgeSel, 3 * numFaces);
+    w.End();
+    w.Begin(kChunkSelLevel);
+    w.U32(selLevel);
+    w.End();
+    for (int ch = 0; ch < getNumMaps(); ++ch) {
+        const MeshMap& map = maps[ch];
+        // A channel out of step with the faces could not be loaded back; it is left out.
+        if (!map.support || !channelInStep(map, numFaces)) continue;
+        w.Begin(kChunkMap);
+        w.U32(static_cast<ULONG>(ch));
+        w.U32(static_cast<ULONG>(map.tv.size()));
+        for (const UVVert& t : map.tv) w.P3(t);
+        w.U32(static_cast<ULONG>(map.tf.size()));
+        for (const TVFace& t : map.tf) {
+            w.U32(t.t[0]);
+            w.U32(t.t[1]);
+            w.U32(t.t[2]);
+        }
+        w.End();
+    }
+    return w.ok() ? IO_OK : IO_ERROR;
+}
 
 IOResult Mesh::Load(ILoad* iload) {
     Init();
-    return IO_ERROR;
+    if (!iload) return IO_ERROR;
+    // Everything is read into locals and put in place only once it agrees, so the
+    // order of the chunks does not matter and a failure leaves the mesh empty.
+    bool ok = true, haveVersion = false, haveVerts = false, haveFaces = false, haveLevel = false;
+    bool haveSel[3] = {false, false, false};
+    ULONG mapChunks = 0, mapsRead = 0;
+    std::vector<Point3> pts;
+    std::vector<Face> fs;
+    BitArray sel[3];   // vertex, face, edge
+    DWORD level = 0;
+    std::vector<MeshMap> loadedMaps;
+    try {
+        for (;;) {
+            const IOResult open = iload->OpenChunk();
+            if (open == IO_END) break;
+            if (open != IO_OK) { ok = false; break; }
+            const USHORT id = iload->CurChunkID();
+            ChunkReader r;
+            const int selIndex = id == kChunkVertSel ? 0 : id == kChunkFaceSel ? 1 : id == kChunkEdgeSel ? 2 : -1;
+            const bool known = id == kChunkVersion || id == kChunkVerts || id == kChunkFaces ||
+                               selIndex >= 0 || id == kChunkSelLevel || id == kChunkMap;
+            if (known) ok = r.Fill(iload, iload->CurChunkLength());
+            if (ok && id == kChunkVersion) {
+                ULONG version;
+                ok = !haveVersion && r.U32(&version) && version == kFormatVersion && r.U32(&mapChunks) &&
+                     mapChunks <= static_cast<ULONG>(MAX_MESHMAPS) && r.Left() == 0;
+                haveVersion = true;
+            } else if (ok && id == kChunkVerts) {
+                ULONG n;
+                ok = !haveVerts && r.U32(&n) && countFits(n, 0, 12, r.Left());
+                if (ok) pts.resize(n);
+                for (size_t i = 0; ok && i < pts.size(); ++i) ok = r.P3(&pts[i]) && finite(pts[i]);
+                haveVerts = true;
+            } else if (ok && id == kChunkFaces) {
+                ULONG n;
+                ok = !haveFaces && r.U32(&n) && countFits(n, 0, 20, r.Left());
+                if (ok) fs.resize(n);
+                for (size_t i = 0; ok && i < fs.size(); ++i) {
+                    Face& f = fs[i];
+                    ok = r.U32(&f.v[0]) && r.U32(&f.v[1]) && r.U32(&f.v[2]) && r.U32(&f.smGroup) &&
+                         r.U32(&f.flags);
+                }
+                haveFaces = true;
+            } else if (ok && selIndex >= 0) {
+                ok = !haveSel[selIndex] && readBits(r, &sel[selIndex]);
+                haveSel[selIndex] = true;
+            } else if (ok && id == kChunkSelLevel) {
+                ok = !haveLevel && r.U32(&level) && r.Left() == 0;
+                haveLevel = true;
+            } else if (ok && id == kChunkMap) {
+                ULONG ch, nv, nf;
+                ok = r.U32(&ch) && ch < static_cast<ULONG>(MAX_MESHMAPS) &&
+                     (static_cast<int>(ch) >= static_cast<int>(loadedMaps.size()) || !loadedMaps[ch].support) &&
+                     r.U32(&nv) && nv <= kMaxCount && static_cast<size_t>(nv) * 12 + 4 <= r.Left();
+                MeshMap map;
+                if (ok) {
+                    map.support = true;
+                    map.tv.resize(nv);
+                }
+                for (size_t i = 0; ok && i < map.tv.size(); ++i) ok = r.P3(&map.tv[i]) && finite(map.tv[i]);
+                ok = ok && r.U32(&nf) && countFits(nf, 0, 12, r.Left());
+                if (ok) map.tf.resize(nf);
+                for (size_t i = 0; ok && i < map.tf.size(); ++i)
+                    ok = r.U32(&map.tf[i].t[0]) && r.U32(&map.tf[i].t[1]) && r.U32(&map.tf[i].t[2]);
+                if (ok) {
+                    if (loadedMaps.size() <= ch) loadedMaps.resize(ch + 1);
+                    loadedMaps[ch] = std::move(map);
+                    ++mapsRead;
+                }
+            }
+            if (iload->CloseChunk() != IO_OK) ok = false;
+            if (!ok) break;
+        }
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+
+    // The pieces must agree with each other.
+    ok = ok && haveVersion && haveVerts && haveFaces && haveLevel && haveSel[0] && haveSel[1] &&
+         haveSel[2] && mapsRead == mapChunks;
+    const int nVerts = static_cast<int>(pts.size());
+    const int nFaces = static_cast<int>(fs.size());
+    const auto nv = static_cast<DWORD>(nVerts);
+    for (size_t f = 0; ok && f < fs.size(); ++f) ok = fs[f].v[0] < nv && fs[f].v[1] < nv && fs[f].v[2] < nv;
+    const int selSize[3] = {nVerts, nFaces, 3 * nFaces};
+    for (int i = 0; ok && i < 3; ++i) ok = sel[i].GetSize() == selSize[i];
+    for (size_t ch = 0; ok && ch < loadedMaps.size(); ++ch)
+        ok = !loadedMaps[ch].support || channelInStep(loadedMaps[ch], nFaces);
+    if (!ok) return IO_ERROR;
+
+    setNumVerts(nVerts);
+    setNumFaces(nFaces);
+    verts.swap(pts);
+    faces.swap(fs);
+    vertSel = sel[0];
+    faceSel = sel[1];
+    edgeSel = sel[2];
+    selLevel = level;
+    maps.swap(loadedMaps);
+    return IO_OK;
 }
