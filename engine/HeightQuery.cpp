@@ -25,18 +25,20 @@ bool IsFinitePoint(const Point3& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
-// A vertex normal with z = 0 has no tangent plane over XY: every height on it
-// would divide by zero.
-bool HasTangentPlane(const Point3& n) { return n.z != 0.0f && IsFinitePoint(n); }
-
-// Height above p + factor * (q - p): on the tangent plane through p with normal n,
-// or, without a tangent plane, on the straight line from p to q (the facet).
+// Height above p + factor * (q - p) on the tangent plane through p with normal n.
+// A normal with z = 0 (faces of opposite orientation cancel) has no tangent plane
+// over XY, and one with a z close enough to 0 overflows: both take the straight
+// line from p to q instead, the facet's own rise. The choice depends only on p, n
+// and q, so two faces that share an edge still share its controls.
 float ControlHeight(const Point3& p, const Point3& n, const Point3& q, float factor) {
-    if (!HasTangentPlane(n))
-        return static_cast<float>(double(p.z) + (double(q.z) - double(p.z)) * double(factor));
-    return static_cast<float>(double(p.z) + ((double(p.x) - double(q.x)) * double(n.x) +
-                                             (double(p.y) - double(q.y)) * double(n.y)) /
-                                                double(n.z) * double(factor));
+    if (n.z != 0.0f && IsFinitePoint(n)) {
+        const float h = static_cast<float>(
+            double(p.z) + ((double(p.x) - double(q.x)) * double(n.x) +
+                           (double(p.y) - double(q.y)) * double(n.y)) /
+                              double(n.z) * double(factor));
+        if (std::isfinite(h)) return h;
+    }
+    return static_cast<float>(double(p.z) + (double(q.z) - double(p.z)) * double(factor));
 }
 
 }  // namespace

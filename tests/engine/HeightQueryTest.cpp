@@ -1,0 +1,553 @@
+#include "engine/HeightQuery.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/GeometryHelpers.h"
+#include "platform/mesh/Mesh.h"
+
+namespace {
+
+using Tri = std::array<DWORD, 3>;
+
+Mesh MakeMesh(const std::vector<Point3>& verts, const std::vector<Tri>& faces) {
+    Mesh mesh;
+    mesh.setNumVerts(static_cast<int>(verts.size()));
+    mesh.setNumFaces(static_cast<int>(faces.size()));
+    for (size_t i = 0; i < verts.size(); ++i) mesh.setVert(static_cast<int>(i), verts[i]);
+    for (size_t f = 0; f < faces.size(); ++f)
+        mesh.faces[f].setVerts(faces[f][0], faces[f][1], faces[f][2]);
+    return mesh;
+}
+
+// n x n cells over [0, n * cell]^2, two counter-clockwise triangles per cell.
+// Interior vertices are jittered by up to `jitter` cells; the border stays straight
+// so the outline is the square.
+Mesh MakeGrid(int n, float cell, float jitter, const std::function<float(float, float)>& height,
+              unsigned seed = 7) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> jit(-jitter, jitter);
+    std::vector<Point3> verts;
+    for (int j = 0; j <= n; ++j) {
+        for (int i = 0; i <= n; ++i) {
+            float x = i * cell, y = j * cell;
+            if (i > 0 && i < n && j > 0 && j < n) {
+                x += jit(rng) * cell;
+                y += jit(rng) * cell;
+            }
+            verts.emplace_back(x, y, height(x, y));
+        }
+    }
+    std::vector<Tri> faces;
+    auto at = [n](int i, int j) { return DWORD(j * (n + 1) + i); };
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+            const DWORD a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+            if ((i + j) % 2 == 0) {
+                faces.push_back({a, b, c});
+                faces.push_back({a, c, d});
+            } else {
+                faces.push_back({a, b, d});
+                faces.push_back({b, c, d});
+            }
+        }
+    }
+    return MakeMesh(verts, faces);
+}
+
+float Rolling(float x, float y) { return 2.0f * std::sin(0.7f * x) * std::cos(0.5f * y) + 0.1f * x; }
+
+constexpr float kUntouched = -12345.0f;
+
+float Ask(const HeightQuery& q, float x, float y, float preset = kUntouched) {
+    float out = preset;
+    q.Query(MakePoint2(x, y), out);
+    return out;
+}
+
+// The answer by definition: the last patch in face order that contains p.
+float BruteForce(const HeightQuery& q, const Point2& p, float preset = kUntouched) {
+    float out = preset;
+    for (int32_t f = 0; f < q.PatchCount(); ++f)
+        if (q.InTree(f)) q.Patches()[f].Eval(p, out);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Surface properties
+
+// Interior vertices only: on the outline a vertex has one or two faces, and the
+// rounding of the affine inverse may put it a hair outside all of them.
+TEST(HeightQuerySurface, VertexAnswersItsOwnZ) {
+    const int n = 12;
+    const Mesh mesh = MakeGrid(n, 1.0f, 0.3f, Rolling);
+    HeightQuery q;
+    q.Build(mesh);
+    ASSERT_TRUE(q.CheckConsistency());
+    for (int j = 1; j < n; ++j) {
+        for (int i = 1; i < n; ++i) {
+            const Point3& v = mesh.getVert(j * (n + 1) + i);
+            const float h = Ask(q, v.x, v.y);
+            ASSERT_NE(h, kUntouched) << "vertex " << i << ", " << j;
+            EXPECT_NEAR(h, v.z, 1e-5f) << "vertex " << i << ", " << j;
+        }
+    }
+}
+
+// Each patch is evaluated a hair inside its own face next to the shared edge, so
+// the two sides are compared without relying on rounding at the edge itself.
+TEST(HeightQuerySurface, PatchesOfASharedEdgeAgree) {
+    const Mesh mesh = MakeGrid(8, 1.0f, 0.3f, Rolling);
+    HeightQuery q;
+    q.Build(mesh);
+    int compared = 0;
+    for (int f = 0; f < mesh.getNumFaces(); ++f) {
+        for (int g = f + 1; g < mesh.getNumFaces(); ++g) {
+            for (int a = 0; a < 3; ++a) {
+                for (int b = 0; b < 3; ++b) {
+                    const DWORD fa = mesh.faces[f].v[a], fb = mesh.faces[f].v[(a + 1) % 3];
+                    if (!(mesh.faces[g].v[b] == fb && mesh.faces[g].v[(b + 1) % 3] == fa))
+                        continue;
+                    const Point3 pa = mesh.getVert(fa), pb = mesh.getVert(fb);
+                    auto centroid = [&](int face) {
+                        Point2 c(0.0f, 0.0f);
+                        for (DWORD v : mesh.faces[face].v) c += MakePoint2(mesh.getVert(v));
+                        return c * (1.0f / 3.0f);
+                    };
+                    const Point2 cf = centroid(f), cg = centroid(g);
+                    for (float t : {0.1f, 0.3f, 0.5f, 0.77f, 0.9f}) {
+                        const Point2 e = MakePoint2(pa) + (MakePoint2(pb) - MakePoint2(pa)) * t;
+                        float hf = kUntouched, hg = kUntouched;
+                        q.Patches()[f].Eval(e + (cf - e) * 1e-5f, hf);
+                        q.Patches()[g].Eval(e + (cg - e) * 1e-5f, hg);
+                        ASSERT_NE(hf, kUntouched);
+                        ASSERT_NE(hg, kUntouched);
+                        EXPECT_NEAR(hf, hg, 1e-4f) << "faces " << f << " and " << g;
+                        ++compared;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 500);
+}
+
+TEST(HeightQuerySurface, FlatMeshAnswersItsHeightEverywhereInside) {
+    const float h = 3.25f;
+    const Mesh mesh = MakeGrid(10, 2.0f, 0.35f, [h](float, float) { return h; });
+    HeightQuery q;
+    q.Build(mesh);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> in(0.0f, 20.0f);
+    for (int k = 0; k < 2000; ++k) {
+        const float x = in(rng), y = in(rng);
+        EXPECT_FLOAT_EQ(Ask(q, x, y), h) << x << ", " << y;
+    }
+}
+
+TEST(HeightQuerySurface, TiltedPlaneIsReproduced) {
+    auto plane = [](float x, float y) { return 0.3f * x - 0.2f * y + 5.0f; };
+    const Mesh mesh = MakeGrid(10, 1.5f, 0.3f, plane);
+    HeightQuery q;
+    q.Build(mesh);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> in(0.0f, 15.0f);
+    for (int k = 0; k < 2000; ++k) {
+        const float x = in(rng), y = in(rng);
+        EXPECT_NEAR(Ask(q, x, y), plane(x, y), 2e-5f) << x << ", " << y;
+    }
+}
+
+// The descent must find the same patch that a scan over all patches finds.
+TEST(HeightQuerySurface, TreeAnswersAsAScanOverAllPatches) {
+    const Mesh mesh = MakeGrid(40, 0.5f, 0.45f, Rolling, 11);
+    HeightQuery q;
+    q.Build(mesh);
+    ASSERT_TRUE(q.CheckConsistency());
+    const HeightQueryStats s = q.Stats();
+    EXPECT_EQ(s.patchCount, mesh.getNumFaces());
+    EXPECT_EQ(s.treePatches, mesh.getNumFaces());
+    EXPECT_GT(s.maxDepth, 3);
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> in(-1.0f, 21.0f);
+    for (int k = 0; k < 20000; ++k) {
+        const Point2 p(in(rng), in(rng));
+        float tree = kUntouched;
+        q.Query(p, tree);
+        ASSERT_EQ(tree, BruteForce(q, p)) << p.x << ", " << p.y;
+    }
+    // Mesh vertices sit on patch corners and edges, where rounding is closest.
+    for (int i = 0; i < mesh.getNumVerts(); ++i) {
+        const Point2 p = MakePoint2(mesh.getVert(i));
+        float tree = kUntouched;
+        q.Query(p, tree);
+        ASSERT_EQ(tree, BruteForce(q, p)) << "vertex " << i;
+    }
+}
+
+// Where faces overlap in XY the highest face number wins.
+TEST(HeightQuerySurface, LastContainingFaceWins) {
+    const Mesh mesh = MakeMesh({{0, 0, 1}, {4, 0, 1}, {0, 4, 1}, {0, 0, 2}, {4, 0, 2}, {0, 4, 2}},
+                               {{0, 1, 2}, {3, 4, 5}});
+    HeightQuery q;
+    q.Build(mesh);
+    EXPECT_FLOAT_EQ(Ask(q, 1.0f, 1.0f), 2.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Patch tests
+
+// Right triangle (0,0), (1,0), (0,1): its inverse is exact, so the boundary is met
+// exactly.
+TEST(CubicPatch, EdgesAndCornersAreInside) {
+    CubicPatch patch;
+    const Point3 up(0.0f, 0.0f, 1.0f);
+    patch.Build({0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 1.0f}, up, up, up);
+    struct Case {
+        const char* name;
+        Point2 p;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"corner0", {0.0f, 0.0f}, true},        {"corner1", {1.0f, 0.0f}, true},
+        {"corner2", {0.0f, 1.0f}, true},        {"hypotenuse", {0.5f, 0.5f}, true},
+        {"bottom edge", {0.25f, 0.0f}, true},   {"below", {0.25f, -1e-7f}, false},
+        {"left of", {-1e-7f, 0.5f}, false},     {"beyond hypotenuse", {0.5f, 0.5000001f}, false},
+        {"nan", {std::nanf(""), 0.2f}, false},
+        {"infinite", {std::numeric_limits<float>::infinity(), 0.0f}, false},
+    };
+    for (const Case& c : cases) {
+        float out = kUntouched;
+        patch.Eval(c.p, out);
+        EXPECT_EQ(out != kUntouched, c.inside) << c.name;
+        EXPECT_EQ(patch.Contains(c.p), c.inside) << c.name;
+        if (c.inside) {
+            EXPECT_FLOAT_EQ(out, 1.0f) << c.name;
+        }
+    }
+}
+
+TEST(CubicPatch, OverlapsBoxes) {
+    CubicPatch patch;
+    const Point3 up(0.0f, 0.0f, 1.0f);
+    patch.Build({0.0f, 0.0f, 0.0f}, {4.0f, 0.0f, 0.0f}, {0.0f, 4.0f, 0.0f}, up, up, up);
+    struct Case {
+        const char* name;
+        FBox2 box;
+        bool overlaps;
+    };
+    const Case cases[] = {
+        {"holds a corner", {{3.0f, -1.0f}, {5.0f, 1.0f}}, true},
+        {"inside the triangle", {{0.5f, 0.5f}, {1.0f, 1.0f}}, true},
+        {"cut by the hypotenuse only", {{1.5f, 1.5f}, {2.5f, 2.5f}}, true},
+        {"strip crossing a long box", {{-1.0f, 1.0f}, {6.0f, 1.5f}}, true},
+        {"touching the corner", {{4.0f, 0.0f}, {5.0f, 1.0f}}, true},
+        {"beyond the hypotenuse", {{2.5f, 2.5f}, {3.0f, 3.0f}}, false},
+        {"left of the triangle", {{-3.0f, 0.0f}, {-1.0f, 4.0f}}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(patch.Overlaps(c.box), c.overlaps) << c.name;
+}
+
+// ---------------------------------------------------------------------------
+// Quadtree descent
+
+// A point on a dividing line belongs to the lower half. Each leaf holds one patch
+// over the whole box whose height is the leaf's index, so the answer names the leaf.
+TEST(QuadNode, PointOnADividingLineDescendsToTheLowerHalf) {
+    CubicPatch layer[4];
+    for (int k = 0; k < 4; ++k) {
+        const Point3 up(0.0f, 0.0f, 1.0f);
+        const float h = float(k);
+        layer[k].Build({-10.0f, -10.0f, h}, {30.0f, -10.0f, h}, {-10.0f, 30.0f, h}, up, up, up);
+    }
+    QuadNode root;
+    root.box = FBox2(MakePoint2(0.0f, 0.0f), MakePoint2(2.0f, 2.0f));
+    root.centre = MakePoint2(1.0f, 1.0f);
+    for (int k = 0; k < 4; ++k) {
+        root.children[k] = std::make_unique<QuadNode>();
+        root.children[k]->items = {&layer[k]};
+        root.children[k]->count = 1;
+    }
+    struct Case {
+        const char* name;
+        Point2 p;
+        float leaf;
+    };
+    const Case cases[] = {
+        {"centre", {1.0f, 1.0f}, 0.0f},         {"x line, low y", {1.0f, 0.5f}, 0.0f},
+        {"x line, high y", {1.0f, 1.5f}, 2.0f}, {"y line, low x", {0.5f, 1.0f}, 0.0f},
+        {"y line, high x", {1.5f, 1.0f}, 1.0f}, {"high x and y", {1.5f, 1.5f}, 3.0f},
+    };
+    for (const Case& c : cases) {
+        float out = kUntouched;
+        root.Query(c.p, out);
+        EXPECT_EQ(out, c.leaf) << c.name;
+    }
+    root.Release();
+    EXPECT_FALSE(root.children[0]);
+}
+
+// Through a built tree: points on the root's dividing lines still find their face.
+TEST(QuadNode, BuiltTreeAnswersOnItsDividingLines) {
+    auto plane = [](float x, float y) { return 0.5f * x + 0.25f * y; };
+    const Mesh mesh = MakeGrid(8, 1.0f, 0.3f, plane);
+    HeightQuery q;
+    q.Build(mesh);
+    const QuadNode* root = q.Root();
+    ASSERT_NE(root, nullptr);
+    ASSERT_FALSE(root->IsLeaf());
+    const Point2 c = root->centre;
+    EXPECT_EQ(c, MakePoint2(4.0f, 4.0f));
+    for (float t : {0.5f, 2.0f, 4.0f, 6.5f}) {
+        EXPECT_NEAR(Ask(q, c.x, t), plane(c.x, t), 1e-5f);
+        EXPECT_NEAR(Ask(q, t, c.y), plane(t, c.y), 1e-5f);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Lifecycle and the caller's value
+
+TEST(HeightQueryLifecycle, OutsidePointsLeaveTheCallersValue) {
+    const Mesh mesh = MakeGrid(6, 1.0f, 0.3f, Rolling);
+    HeightQuery q;
+    q.Build(mesh);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Point2 outside[] = {{-0.001f, 3.0f}, {6.001f, 3.0f}, {3.0f, -0.5f}, {3.0f, 7.0f},
+                              {-100.0f, -100.0f}, {1e30f, 1e30f}, {-3e38f, 2e38f},
+                              {inf, 1.0f}, {1.0f, -inf}, {nan, 1.0f}, {nan, nan}};
+    for (const Point2& p : outside) {
+        float out = 42.0f;
+        q.Query(p, out);
+        EXPECT_EQ(out, 42.0f) << p.x << ", " << p.y;
+    }
+}
+
+TEST(HeightQueryLifecycle, NothingBuiltOrNoFacesWritesNothing) {
+    HeightQuery q;
+    EXPECT_FALSE(q.IsBuilt());
+    EXPECT_EQ(Ask(q, 0.0f, 0.0f), kUntouched);
+
+    const Mesh noFaces = MakeMesh({{0, 0, 1}, {1, 0, 1}, {0, 1, 1}}, {});
+    q.Build(noFaces);
+    EXPECT_TRUE(q.IsBuilt());
+    EXPECT_TRUE(q.Root()->IsLeaf());
+    EXPECT_EQ(q.PatchCount(), 0);
+    EXPECT_EQ(Ask(q, 0.2f, 0.2f), kUntouched);
+
+    q.Build(Mesh());
+    EXPECT_EQ(Ask(q, 0.0f, 0.0f), kUntouched);
+    EXPECT_TRUE(q.CheckConsistency());
+}
+
+TEST(HeightQueryLifecycle, BuildingTwiceReplacesAndClearEmpties) {
+    HeightQuery q;
+    q.Build(MakeGrid(10, 1.0f, 0.3f, [](float, float) { return 1.0f; }));
+    EXPECT_FLOAT_EQ(Ask(q, 9.5f, 9.5f), 1.0f);
+
+    const Mesh second = MakeGrid(3, 1.0f, 0.2f, [](float, float) { return 2.0f; });
+    q.Build(second);
+    ASSERT_TRUE(q.CheckConsistency());
+    EXPECT_EQ(q.PatchCount(), second.getNumFaces());
+    EXPECT_FLOAT_EQ(Ask(q, 1.5f, 1.5f), 2.0f);
+    EXPECT_EQ(Ask(q, 9.5f, 9.5f), kUntouched) << "the first mesh must be gone";
+
+    q.Clear();
+    EXPECT_FALSE(q.IsBuilt());
+    EXPECT_EQ(q.Patches(), nullptr);
+    EXPECT_EQ(q.PatchCount(), second.getNumFaces()) << "Clear keeps the count";
+    EXPECT_EQ(Ask(q, 1.5f, 1.5f), kUntouched);
+    q.Clear();
+
+    q.Build(second);
+    EXPECT_FLOAT_EQ(Ask(q, 1.5f, 1.5f), 2.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Damaged and degenerate input
+
+// Faces without XY area, appended after a good 4 x 4 grid. Each kind once, in a
+// table; the good faces must answer exactly as without them.
+struct DegenerateCase {
+    std::string name;
+    std::vector<Point3> corners;  // offsets of corners 1 and 2 (index 0 unused)
+};
+
+class HeightQueryDegenerateFace : public testing::TestWithParam<DegenerateCase> {};
+
+TEST_P(HeightQueryDegenerateFace, GetsNoPatchAndLeavesTheNormalsAlone) {
+    const Mesh good = MakeGrid(4, 1.0f, 0.3f, Rolling);
+    HeightQuery reference;
+    reference.Build(good);
+
+    // Corner 0 is interior grid vertex 6; corners 1 and 2 are new vertices at the
+    // case's offsets from it.
+    std::vector<Point3> verts(good.verts.begin(), good.verts.end());
+    std::vector<Tri> faces;
+    for (const Face& f : good.faces) faces.push_back({f.v[0], f.v[1], f.v[2]});
+    const Point3 shared = verts[6];
+    const DWORD base = DWORD(verts.size());
+    const auto& c = GetParam().corners;
+    verts.push_back(shared + c[1]);
+    verts.push_back(shared + c[2]);
+    faces.push_back({6, base, base + 1});
+    const Mesh mesh = MakeMesh(verts, faces);
+
+    HeightQuery q;
+    q.Build(mesh);
+    ASSERT_TRUE(q.CheckConsistency());
+    EXPECT_EQ(q.PatchCount(), mesh.getNumFaces());
+    EXPECT_FALSE(q.InTree(mesh.getNumFaces() - 1));
+    for (int x = 0; x <= 40; ++x) {
+        for (int y = 0; y <= 40; ++y) {
+            const float px = x * 0.1f, py = y * 0.1f;
+            EXPECT_EQ(Ask(q, px, py), Ask(reference, px, py)) << px << ", " << py;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, HeightQueryDegenerateFace,
+    testing::Values(
+        DegenerateCase{"CollinearInXY", {{0, 0, 0}, {0.5f, 0.0f, 0.3f}, {1.0f, 0.0f, -0.2f}}},
+        DegenerateCase{"VerticalFace", {{0, 0, 0}, {0.4f, 0.3f, 0.0f}, {0.4f, 0.3f, 1.0f}}},
+        DegenerateCase{"MergedCorners", {{0, 0, 0}, {0, 0, 0}, {0.5f, 0.5f, 0.1f}}},
+        DegenerateCase{"OnePoint", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}}),
+    [](const testing::TestParamInfo<DegenerateCase>& info) { return info.param.name; });
+
+// 40 faces without area over one spot used to pass every overlap test (their
+// inverse is not finite) and split the tree to depth 16 everywhere: 4^16 nodes.
+TEST(HeightQueryDamaged, ManyZeroAreaFacesBuildAShallowTree) {
+    std::vector<Point3> verts;
+    std::vector<Tri> faces;
+    for (int k = 0; k < 40; ++k) {
+        const DWORD b = DWORD(verts.size());
+        const float s = 0.1f * float(k);
+        verts.emplace_back(s, s, 0.0f);
+        verts.emplace_back(s + 1.0f, s + 1.0f, 1.0f);
+        verts.emplace_back(s + 2.0f, s + 2.0f, 2.0f);
+        faces.push_back({b, b + 1, b + 2});
+    }
+    // One good face so that the tree has something to hold.
+    const DWORD b = DWORD(verts.size());
+    verts.emplace_back(0.0f, 0.0f, 1.0f);
+    verts.emplace_back(6.0f, 0.0f, 1.0f);
+    verts.emplace_back(0.0f, 6.0f, 1.0f);
+    faces.push_back({b, b + 1, b + 2});
+    const Mesh mesh = MakeMesh(verts, faces);
+
+    HeightQuery q;
+    q.Build(mesh);
+    ASSERT_TRUE(q.CheckConsistency());
+    const HeightQueryStats s = q.Stats();
+    EXPECT_EQ(s.patchCount, 41);
+    EXPECT_EQ(s.treePatches, 1);
+    EXPECT_LE(s.maxDepth, 2);
+    EXPECT_LE(s.nodes, 9);
+    for (int x = -10; x <= 70; ++x) {
+        for (int y = -10; y <= 70; ++y) {
+            const float h = Ask(q, x * 0.1f, y * 0.1f, 0.0f);
+            ASSERT_TRUE(std::isfinite(h));
+            EXPECT_TRUE(h == 0.0f || std::fabs(h - 1.0f) < 1e-6f) << h;
+        }
+    }
+}
+
+// A mesh imported double-sided: every face is followed by its reversed twin, so
+// every vertex normal sums to exactly zero. The tangent planes would divide by
+// zero and answer infinities; the patches fall back to the flat facets instead.
+TEST(HeightQueryDamaged, NormalWithZeroZFallsBackToTheFacet) {
+    auto plane = [](float x, float y) { return 0.5f * x - 0.75f * y + 2.0f; };
+    const Mesh single = MakeGrid(4, 1.0f, 0.3f, plane);
+    std::vector<Point3> verts(single.verts.begin(), single.verts.end());
+    std::vector<Tri> faces;
+    for (const Face& f : single.faces) {
+        faces.push_back({f.v[0], f.v[1], f.v[2]});
+        faces.push_back({f.v[0], f.v[2], f.v[1]});
+    }
+    const Mesh twin = MakeMesh(verts, faces);
+
+    HeightQuery q;
+    q.Build(twin);
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> in(0.0f, 4.0f);
+    for (int k = 0; k < 2000; ++k) {
+        const float x = in(rng), y = in(rng);
+        EXPECT_NEAR(Ask(q, x, y), plane(x, y), 1e-5f) << x << ", " << y;
+    }
+}
+
+// A fold: two faces meet at a vertex with opposite orientations whose unit
+// normals cancel in z exactly. Everything else about the patches stays cubic.
+TEST(HeightQueryDamaged, FoldVertexAnswersFiniteAndItsOwnZ) {
+    const Mesh mesh = MakeMesh(
+        {{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.5f}, {0.0f, -1.0f, 0.5f},
+         {-1.0f, 0.0f, 1.0f}},
+        {{0, 1, 2}, {0, 3, 4}});
+    HeightQuery q;
+    q.Build(mesh);
+    ASSERT_EQ(q.Stats().treePatches, 2);
+    EXPECT_FLOAT_EQ(Ask(q, 0.0f, 0.0f), 0.0f);
+    for (int x = -10; x <= 10; ++x) {
+        for (int y = -10; y <= 10; ++y) {
+            const float h = Ask(q, x * 0.1f, y * 0.1f, 0.0f);
+            ASSERT_TRUE(std::isfinite(h)) << x << ", " << y;
+            EXPECT_LE(std::fabs(h), 1.0f);
+        }
+    }
+    // Along the edge from the fold vertex to a regular corner the answer runs
+    // continuously from 0 to the corner's height.
+    float previous = 0.0f;
+    for (int k = 1; k <= 20; ++k) {
+        const float h = Ask(q, 0.05f * k, 0.0f);
+        ASSERT_NE(h, kUntouched);
+        EXPECT_LT(std::fabs(h - previous), 0.15f);
+        previous = h;
+    }
+    EXPECT_NEAR(previous, 1.0f, 1e-6f);
+}
+
+// A damaged file: face indices at or beyond the vertex count, and non-finite
+// vertices. Such faces are skipped; the rest answer as if they were not there.
+TEST(HeightQueryDamaged, OutOfRangeIndicesAndNonFiniteVerticesAreSkipped) {
+    const Mesh good = MakeGrid(4, 1.0f, 0.3f, Rolling);
+    HeightQuery reference;
+    reference.Build(good);
+
+    std::vector<Point3> verts(good.verts.begin(), good.verts.end());
+    std::vector<Tri> faces;
+    for (const Face& f : good.faces) faces.push_back({f.v[0], f.v[1], f.v[2]});
+    const DWORD n = DWORD(verts.size());
+    const float inf = std::numeric_limits<float>::infinity();
+    verts.emplace_back(std::nanf(""), 1.0f, 1.0f);
+    verts.emplace_back(inf, -inf, 0.0f);
+    verts.emplace_back(2.0f, 2.0f, inf);
+    faces.push_back({0, 1, n + 3});          // one past the end
+    faces.push_back({0xFFFFFFFFu, 1, 2});    // far past the end
+    faces.push_back({6, n, 7});              // NaN corner
+    faces.push_back({6, 7, n + 1});          // infinite corner
+    faces.push_back({6, 7, n + 2});          // infinite height
+    const Mesh mesh = MakeMesh(verts, faces);
+
+    HeightQuery q;
+    q.Build(mesh);
+    ASSERT_TRUE(q.CheckConsistency());
+    EXPECT_EQ(q.PatchCount(), mesh.getNumFaces());
+    EXPECT_EQ(q.Stats().treePatches, good.getNumFaces());
+    EXPECT_LE(q.Stats().maxDepth, reference.Stats().maxDepth + 1);
+    for (int x = -5; x <= 45; ++x) {
+        for (int y = -5; y <= 45; ++y) {
+            const float px = x * 0.1f, py = y * 0.1f;
+            EXPECT_EQ(Ask(q, px, py), Ask(reference, px, py)) << px << ", " << py;
+        }
+    }
+}
+
+}  // namespace
