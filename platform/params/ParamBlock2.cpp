@@ -66,6 +66,7 @@ bool ParamBlockDesc2::fail(const std::string& what) {
 }
 
 void ParamBlockDesc2::read(std::va_list* ap) {
+    if (flags & P_VERSION) version = va_arg(*ap, int);
     if (flags & P_AUTO_CONSTRUCT) refno = va_arg(*ap, int);
     if (flags & P_AUTO_UI) {
         if (flags & P_MULTIMAP) {
@@ -234,7 +235,11 @@ void ParamBlockDesc2::InvalidateUI() {
 IParamBlock2* CreateParameterBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner) {
     if (!desc) return nullptr;
     auto* pb = new IParamBlock2(desc, owner);
-    if (owner && desc->refno >= 0) owner->ReplaceReference(desc->refno, pb);
+    if (owner && desc->refno >= 0 && owner->ReplaceReference(desc->refno, pb) != REF_SUCCEED) {
+        // The owner has no such reference: nobody would own the block.
+        pb->DeleteThis();
+        return nullptr;
+    }
     return pb;
 }
 

@@ -3,6 +3,7 @@
 //
 // The description constructor reads the host's tag stream:
 //   ParamBlockDesc2(id, internalName, localNameStrId, classDesc, flags,
+//       [version                        when flags has P_VERSION]
 //       [refno                          when flags has P_AUTO_CONSTRUCT]
 //       [rollouts:                      when flags has P_AUTO_UI
 //          with P_MULTIMAP: count, then per rollout
@@ -176,6 +177,7 @@ public:
     StringResID local_name = 0;
     ClassDesc2* cd = nullptr;
     USHORT flags = 0;
+    int version = 0;
     int refno = -1;
     std::vector<ParamRollout> rollouts;
     std::vector<ParamDef> params;   // in declaration order
@@ -211,7 +213,8 @@ private:
 void SetTexmapRefCasts(ReferenceTarget* (*toRef)(Texmap*), Texmap* (*fromRef)(ReferenceTarget*));
 
 // Builds a block from a description and hooks it as owner's reference refno when
-// owner is given.
+// owner is given and the description has a reference number. Null when the owner
+// refuses that reference number (out of its table); the block is then not kept.
 IParamBlock2* CreateParameterBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner);
 
 class IParamBlock2 : public ReferenceTarget {

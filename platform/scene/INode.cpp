@@ -4,12 +4,15 @@
 
 #include <algorithm>
 
+#include "Scene.h"
+
 INode::INode() = default;
 
 INode::~INode() {
     // Dependents (parameter blocks holding this node) see their slots cleared while
     // the node is still whole.
     ReleaseDependents();
+    if (scene_) scene_->forget(this);
     Detach();
     for (INode* c : children_) c->parent_ = nullptr;
     children_.clear();

@@ -3,7 +3,9 @@
 // world), a selection state, a hidden state, children and a wire colour.
 //
 // Nodes belong to the scene: removing the last reference to a node does not delete
-// it; Scene::DeleteNode does (its dependents then see their references cleared).
+// it; Scene::DeleteNode does (its dependents then see their references cleared). A
+// node deleted directly (DeleteThis) leaves its scene's lookup as well; its
+// children then have no parent.
 #pragma once
 
 #include <mutex>
@@ -68,6 +70,7 @@ public:
 
 private:
     friend class Scene;
+    class Scene* scene_ = nullptr;   // the scene that lists the node, if any
     ULONG handle_ = 0;
     MSTR name_;
     Object* object_ = nullptr;

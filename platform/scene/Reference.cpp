@@ -44,7 +44,7 @@ std::vector<int> ReferenceMaker::takeRefsTo(ReferenceTarget* t) {
 }
 
 RefResult ReferenceMaker::ReplaceReference(int which, RefTargetHandle newtarg, BOOL delOld) {
-    if (newtarg && newtarg->dying_) return REF_FAIL;
+    if (which < 0 || which >= NumRefs() || (newtarg && newtarg->dying_)) return REF_FAIL;
     auto it = std::find_if(held_.begin(), held_.end(), [which](const HeldRef& h) { return h.index == which; });
     ReferenceTarget* old = it != held_.end() ? it->target : nullptr;
     if (old == newtarg) {

@@ -94,7 +94,8 @@ public:
     virtual BOOL IsRealDependency(ReferenceTarget*) { return TRUE; }
 
     // Makes reference i point at rtarg (null clears it). With delOld the old target
-    // may be deleted once nothing references it.
+    // may be deleted once nothing references it. REF_FAIL, changing nothing, for an
+    // index outside 0 .. NumRefs() - 1 and for a target being deleted.
     RefResult ReplaceReference(int which, RefTargetHandle newtarg, BOOL delOld = TRUE);
     RefResult DeleteReference(int i);
     RefResult DeleteAllRefs();

@@ -37,6 +37,7 @@ INode* Scene::CreateObjectNode(Object* obj, const MCHAR* name) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         node->handle_ = nextHandle_++;
+        node->scene_ = this;
         byHandle_[node->handle_] = node;
     }
     root_->AttachChild(node);
@@ -53,11 +54,13 @@ void Scene::DeleteNode(INode* node) {
     }
     while (node->NumberOfChildren() > 0) DeleteNode(node->GetChildNode(node->NumberOfChildren() - 1));
     node->Detach();
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        byHandle_.erase(node->handle_);
-    }
-    delete node;
+    delete node;   // leaves the lookup through forget
+}
+
+void Scene::forget(INode* node) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = byHandle_.find(node->handle_);
+    if (it != byHandle_.end() && it->second == node) byHandle_.erase(it);
 }
 
 INode* Scene::GetINodeByHandle(ULONG handle) const {
@@ -78,4 +81,18 @@ INode* Scene::GetINodeByName(const MCHAR* name) const {
 
 void Scene::Reset() {
     while (root_->NumberOfChildren() > 0) DeleteNode(root_->GetChildNode(root_->NumberOfChildren() - 1));
+    // Children of nodes that were deleted directly hang under no node any more.
+    for (;;) {
+        INode* orphan = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const auto& [handle, node] : byHandle_)
+                if (node != root_ && !node->GetParentNode()) {
+                    orphan = node;
+                    break;
+                }
+        }
+        if (!orphan) break;
+        DeleteNode(orphan);
+    }
 }

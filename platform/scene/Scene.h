@@ -32,6 +32,8 @@ public:
     void Reset();
 
 private:
+    friend class INode;
+    void forget(INode* node);   // a node being deleted leaves the lookup
     INode* root_;
     ULONG nextHandle_ = 1;
     std::unordered_map<ULONG, INode*> byHandle_;   // root included

@@ -295,6 +295,41 @@ TEST(ParamBlock, ResizingANodeTableKeepsLaterReferences) {
     pb->DeleteThis();
 }
 
+// Flags 6 (one rollout, no map ids) as the modifier declares them, plus a version.
+TEST(ParamBlock, SingleRolloutStreamWithVersion) {
+    TestClassDesc cd;
+    ParamBlockDesc2 desc(0, u"params", 0, &cd, P_VERSION | P_AUTO_CONSTRUCT | P_AUTO_UI,
+        7,                          // version
+        1,                          // reference number
+        124, 5, 0, 0, nullptr,      // dialog, title, condition flags, rollup flags, procedure
+        0, u"Node", TYPE_INODE, 0, 0, p_ui, TYPE_PICKNODEBUTTON, 1001, p_end,
+        1, u"Offset", TYPE_WORLD, P_ANIMATABLE, 0, p_default, 2.5f, p_range, -1e4f, 1e4f,
+            p_ui, TYPE_SPINNER, EDITTYPE_UNIVERSE, 1002, 1003, SPIN_AUTOSCALE, p_end,
+        2, u"Mode", TYPE_INT, 0, 0, p_default, 1, p_ui, TYPE_RADIO, 2, 1004, 1005, p_end,
+        p_end);
+    ASSERT_EQ(desc.Error(), "");
+    EXPECT_EQ(desc.version, 7);
+    EXPECT_EQ(desc.refno, 1);
+    ASSERT_EQ(desc.rollouts.size(), 1u);
+    EXPECT_EQ(desc.rollouts[0].dialogId, 124);
+    ASSERT_EQ(desc.Count(), 3);
+    EXPECT_EQ(desc.GetParamDef(0)->ui.ctrlIds, std::vector<int>{1001});
+    EXPECT_EQ(desc.GetParamDef(1)->ui.ctrlIds, (std::vector<int>{1002, 1003}));
+    EXPECT_EQ(desc.GetParamDef(1)->rangeLowF, -1e4f);
+    EXPECT_EQ(desc.GetParamDef(2)->ui.ctrlIds, (std::vector<int>{1004, 1005}));
+
+    Owner owner;
+    IParamBlock2* pb = CreateParameterBlock2(&desc, &owner);
+    ASSERT_NE(pb, nullptr);
+    EXPECT_EQ(owner.refs[1], pb);
+    EXPECT_EQ(pb->GetFloat(1), 2.5f);
+    owner.DeleteAllRefs();   // frees the block
+
+    // A reference number outside the owner's table: no block is kept.
+    desc.refno = 2;
+    EXPECT_EQ(CreateParameterBlock2(&desc, &owner), nullptr);
+}
+
 TEST(ParamBlock, MalformedStreamStopsWithAnError) {
     ParamBlockDesc2 bad(2, u"bad", 0, nullptr, 0,
         0, u"fine", TYPE_INT, 0, 0, p_default, 3, p_end,

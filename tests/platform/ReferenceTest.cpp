@@ -87,6 +87,10 @@ TEST(Reference, ReplacingWithoutDelOldKeepsTheTargetAndSameTargetIsNoChange) {
     a.ReplaceReference(0, target);
     a.ReplaceReference(0, target);   // the same target again: still one reference
     EXPECT_EQ(target->DependentCount(), 1);
+    // Slots outside the maker's table are refused.
+    EXPECT_EQ(a.ReplaceReference(4, target), REF_FAIL);
+    EXPECT_EQ(a.ReplaceReference(-1, target), REF_FAIL);
+    EXPECT_EQ(target->DependentCount(), 1);
     a.ReplaceReference(0, nullptr, FALSE);
     EXPECT_FALSE(deleted);
     EXPECT_FALSE(target->HasDependents());

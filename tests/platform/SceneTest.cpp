@@ -93,6 +93,24 @@ TEST(Scene, DeletingANodeTakesItsSubtreeAndObjectAndClearsReferencesToIt) {
     EXPECT_EQ(CountedTri::alive, 0);
 }
 
+TEST(Scene, NodeDeletedDirectlyLeavesTheLookup) {
+    Scene scene;
+    INode* a = scene.CreateObjectNode(new CountedTri);
+    INode* child = scene.CreateObjectNode(new CountedTri);
+    a->AttachChild(child);
+    Holder holder;
+    holder.ReplaceReference(0, a);
+    const ULONG ha = a->GetHandle(), hc = child->GetHandle();
+    a->DeleteThis();
+    EXPECT_EQ(scene.GetINodeByHandle(ha), nullptr);
+    EXPECT_EQ(holder.refs[0], nullptr);
+    EXPECT_EQ(child->GetParentNode(), nullptr);
+    EXPECT_EQ(scene.GetRootNode()->NumberOfChildren(), 0);
+    scene.Reset();   // also takes the orphaned child
+    EXPECT_EQ(scene.GetINodeByHandle(hc), nullptr);
+    EXPECT_EQ(CountedTri::alive, 0);
+}
+
 TEST(Scene, TreeRefusesCycles) {
     Scene scene;
     INode* a = scene.CreateObjectNode(nullptr);
