@@ -480,34 +480,42 @@ int MNMesh::PropegateComponentFlags(int slTo, DWORD flTo, int slFrom, DWORD flFr
     };
     auto count = [&](int sl) { return sl == MNM_SL_VERTEX ? numv : sl == MNM_SL_EDGE ? nume : numf; };
 
-    // Sources adjacent to each target: the component itself on the same level,
-    // otherwise its neighbours on the source level.
     const int nTo = count(slTo);
+    int changed = 0;
+    auto apply = [&](MNComponent& target) {
+        const DWORD before = target.flags;
+        target.SetFlag(flTo, set);
+        if (target.flags != before) ++changed;
+    };
+    if (slTo == slFrom) {
+        for (int i = 0; i < nTo; ++i) {
+            MNComponent& c = comp(slTo, i);
+            if (!c.GetFlag(MN_DEAD) && c.GetFlag(flFrom)) apply(c);
+        }
+        return changed;
+    }
+
+    // Sources adjacent to each target: its neighbours on the source level.
     std::vector<std::vector<int>> from(nTo);
     auto inRange = [&](int sl, int i) { return i >= 0 && i < count(sl); };
     auto link = [&](int to, int src) {
         if (inRange(slTo, to) && inRange(slFrom, src)) from[to].push_back(src);
     };
-    if (slTo == slFrom) {
-        for (int i = 0; i < nTo; ++i) from[i].push_back(i);
-    } else {
-        for (int ei = 0; ei < nume; ++ei) {
-            const MNEdge& ed = e[ei];
-            if (slTo == MNM_SL_EDGE && slFrom == MNM_SL_VERTEX) { link(ei, ed.v1); link(ei, ed.v2); }
-            if (slTo == MNM_SL_VERTEX && slFrom == MNM_SL_EDGE) { link(ed.v1, ei); link(ed.v2, ei); }
-            if (slTo == MNM_SL_EDGE && slFrom == MNM_SL_FACE) { link(ei, ed.f1); link(ei, ed.f2); }
-            if (slTo == MNM_SL_FACE && slFrom == MNM_SL_EDGE) { link(ed.f1, ei); link(ed.f2, ei); }
-        }
-        for (int fi = 0; fi < numf; ++fi) {
-            if (!faceValid(fi)) continue;
-            for (int vi : f[fi].vtx) {
-                if (slTo == MNM_SL_FACE && slFrom == MNM_SL_VERTEX) link(fi, vi);
-                if (slTo == MNM_SL_VERTEX && slFrom == MNM_SL_FACE) link(vi, fi);
-            }
+    for (int ei = 0; ei < nume; ++ei) {
+        const MNEdge& ed = e[ei];
+        if (slTo == MNM_SL_EDGE && slFrom == MNM_SL_VERTEX) { link(ei, ed.v1); link(ei, ed.v2); }
+        if (slTo == MNM_SL_VERTEX && slFrom == MNM_SL_EDGE) { link(ed.v1, ei); link(ed.v2, ei); }
+        if (slTo == MNM_SL_EDGE && slFrom == MNM_SL_FACE) { link(ei, ed.f1); link(ei, ed.f2); }
+        if (slTo == MNM_SL_FACE && slFrom == MNM_SL_EDGE) { link(ed.f1, ei); link(ed.f2, ei); }
+    }
+    for (int fi = 0; fi < numf; ++fi) {
+        if (!faceValid(fi)) continue;
+        for (int vi : f[fi].vtx) {
+            if (slTo == MNM_SL_FACE && slFrom == MNM_SL_VERTEX) link(fi, vi);
+            if (slTo == MNM_SL_VERTEX && slFrom == MNM_SL_FACE) link(vi, fi);
         }
     }
 
-    int changed = 0;
     for (int i = 0; i < nTo; ++i) {
         MNComponent& target = comp(slTo, i);
         if (target.GetFlag(MN_DEAD)) continue;
@@ -519,10 +527,7 @@ int MNMesh::PropegateComponentFlags(int slTo, DWORD flTo, int slFrom, DWORD flFr
             if (src.GetFlag(flFrom)) ++carrying;
         }
         const bool hit = ampersand ? (live > 0 && carrying == live) : carrying > 0;
-        if (!hit) continue;
-        const DWORD before = target.flags;
-        target.SetFlag(flTo, set);
-        if (target.flags != before) ++changed;
+        if (hit) apply(target);
     }
     return changed;
 }

@@ -89,11 +89,16 @@ public:
     // Appends the triangle mesh's vertices and faces (degree 3, indices, material id,
     // smoothing group, edge visibility), its map channels, and MN_SEL on vertices and
     // faces where its vertex / face selection is set. Edge selection is carried to
-    // the edges by FillInMesh.
+    // the edges by FillInMesh. A face over a vertex that does not exist is not taken
+    // over; a source channel out of step with the faces (map face count, indices) is
+    // taken as freshly created by InitMap.
     void AddTri(const Mesh& m);
-    // Builds the edge list from the faces (each edge once, its two faces, -1 where
-    // there is none) and sets MN_SEL on the edges that the source mesh's edge
-    // selection marks.
+    // Builds the edge list from the live faces, scanning faces 0.. and corners 0..:
+    // each edge once, v1 -> v2 in the order of the first face that holds it (f1),
+    // f2 the second face or -1. A third face over the same two vertices (a
+    // non-manifold edge) gets an edge of its own. MN_SEL is set on the edges that the
+    // source mesh's edge selection marks on either face side; the flags of edges
+    // that existed before are kept. Runs again after any change of the faces.
     void FillInMesh();
 
     MNVert* V(int i) { return &v[i]; }
@@ -104,13 +109,20 @@ public:
 
     // Disconnects the faces on the two sides of every edge carrying `flag`: after the
     // call no vertex is shared across such an edge (vertices are duplicated per fan
-    // sector bounded by flagged or open edges).
+    // sector bounded by flagged or open edges). A vertex on a flagged edge whose fan
+    // stays one sector - the inner end of a flagged chain, with a single cut edge -
+    // keeps its vertex: the cut stops there, and a lone flagged inner edge cuts
+    // nothing. The sector with the vertex's first corner keeps the index, the others
+    // get copies appended (position and flags). Vertices on no flagged edge are never
+    // split. Edges are rebuilt as FillInMesh does, keeping their flags.
     void SplitFlaggedEdges(DWORD flag = MN_SEL);
 
     // Replaces `out` by this mesh's faces as triangles (fans for higher degrees) with
     // vertex positions, material ids, smoothing groups, edge visibility, map channels
     // (channel 0 = vertex colours) and the vertex / edge / face selections taken from
-    // MN_SEL. Dead faces and other flags do not pass.
+    // MN_SEL. Dead faces and other flags do not pass. Every vertex is written (no
+    // renumbering); fan diagonals are invisible and unselected. An edge selected
+    // here comes back selected on both of its face sides.
     void OutToTri(Mesh& out);
 
     // Map channels: 0 vertex colours, 1..99 texture coordinates.
@@ -133,7 +145,8 @@ public:
     // any one of them without). Returns the number of components changed.
     int PropegateComponentFlags(int slTo, DWORD flTo, int slFrom, DWORD flFrom,
                                 bool ampersand = false, bool set = true);
-    // Newell normal of face f, unit length when normalize is set.
+    // Newell normal of face f (length twice the area), unit length when normalize is
+    // set. A degenerate or invalid face gives the zero vector, never NaN.
     Point3 GetFaceNormal(int f, bool normalize = false) const;
     void InvalidateGeomCache() {}
     void InvalidateTopoCache() {}
@@ -141,7 +154,7 @@ public:
     // Returns -1 when no edge joins the two vertices.
     int FindEdgeFromVertToVert(int va, int vb) const;
 
-    // Checks edge / face cross-references; true when consistent.
+    // Checks counts, edge / face cross-references and map faces; true when consistent.
     bool CheckAllData() const;
 
 private:

@@ -123,7 +123,8 @@ public:
     // Empties the mesh: no vertices, faces, selections, channels or caches.
     void Init();
     // Resizes; old entries are not kept (keep = FALSE, the default), selections
-    // are resized with the arrays. With keep the common entries stay.
+    // are resized with the arrays. With keep the common entries stay. setNumFaces also
+    // resizes the map faces of supported channels; map vertices are never touched.
     BOOL setNumVerts(int n, BOOL keep = FALSE);
     BOOL setNumFaces(int n, BOOL keep = FALSE);
     int getNumVerts() const { return numVerts; }
@@ -157,13 +158,15 @@ public:
     const Point3& getFaceNormal(int f) const { return faceNormals_[f]; }
     const Point3& getNormal(int v) const { return vertNormals_[v]; }
 
-    // Map channels.
+    // Map channels. A new mesh has none (getNumMaps() == 0); setMapSupport grows the
+    // list to the channel it turns on, setNumMaps(MAX_MESHMAPS) to all 100.
     int getNumMaps() const { return static_cast<int>(maps.size()); }
     void setNumMaps(int n, BOOL keep = TRUE);
     BOOL mapSupport(int ch) const;
     // Turning support on creates the channel with one map vertex per mesh vertex
-    // (vertex positions; white for channel 0) and map faces equal to the mesh faces.
-    // Turning it off frees the channel.
+    // (vertex positions; white for channel 0) and map faces equal to the mesh faces;
+    // a channel already on keeps its content. Turning it off frees the channel.
+    // Channels outside 0..99 are ignored.
     void setMapSupport(int ch, BOOL support = TRUE);
     MeshMap& Map(int ch) { return maps[ch]; }
     const MeshMap& Map(int ch) const { return maps[ch]; }
@@ -180,9 +183,13 @@ public:
     // shares nothing with the source.
     void DeepCopy(const Mesh* src, ChannelMask channels);
 
-    // Scene-file chunks of the stand-in's own format. Load reports IO_ERROR for a
-    // truncated or inconsistent chunk and never reads past its end; on error the mesh
-    // is left empty.
+    // Scene-file chunks of the stand-in's own format, written at the caller's chunk
+    // level (the layout is described in Mesh.cpp). Save reports IO_ERROR when a write
+    // fails or the counts disagree with the arrays; a channel out of step with the
+    // faces is left out. Load reports IO_ERROR for a truncated or inconsistent stream
+    // (counts that disagree with lengths, indices out of range, non-finite positions,
+    // missing chunks) and never reads past a chunk's end; on error the mesh is left
+    // empty.
     IOResult Save(ISave* isave);
     IOResult Load(ILoad* iload);
 

@@ -344,6 +344,8 @@ const Damage kDamages[] = {
     {"ChunkLongerThanStream", [](auto& b) { PutU32(b, ContentOf(b, kFaces) - 4, 0x7FFFFFF0u); }},
 };
 
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
 class MeshLoadDamage : public testing::TestWithParam<Damage> {};
 
 }  // namespace
