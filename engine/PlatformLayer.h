@@ -13,6 +13,11 @@
 // the grid origin, so node (x, y) sits at (x, y); heights stay in world units, and a
 // slope is a height change per grid step.
 //
+// Ids: a node that a platform's triangle fills (p0.y < y <= p2.y and, in its row,
+// left edge < x <= right edge) carries the entry's "Platform_ID" in both of the
+// entry's envelopes; every other node its "SlopeUp_ID" (upper) and "SlopeDown_ID"
+// (lower). Edge bands and sweeps change values only.
+//
 // Grids: n*n entries, row order, index y*n + x, the same nodes as the builder's
 // heights and ids. The last grid row and column are never filled by a triangle or
 // an edge band; they take values only through the sweeps.
@@ -100,7 +105,8 @@ public:
     // grids, with a progress update whenever the face percentage changes.
     void RasterizeMesh(const Mesh& mesh, Matrix3 tm, int platformId);
     // One world-space triangle: its edge bands, then (when it has XY area) its
-    // interior nodes with the plane's height and platformId.
+    // interior nodes with the plane's height (strict min / max) and platformId
+    // (always, see Ids above).
     void FillTriangle(Point3 p0, Point3 p1, Point3 p2, int platformId);
     // The wedges of edge a-b (grid units) on the nodes within 3 grid steps of it.
     void EdgeSlopes(Point3 a, Point3 b);

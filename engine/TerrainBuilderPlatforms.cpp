@@ -591,16 +591,17 @@ void PlatformLayer::FillTriangle(Point3 p0, Point3 p1, Point3 p2, int platformId
         float* lo = tmpLower.data() + static_cast<std::ptrdiff_t>(y) * n;
         std::int32_t* upId = tmpUpperId.data() + static_cast<std::ptrdiff_t>(y) * n;
         std::int32_t* loId = tmpLowerId.data() + static_cast<std::ptrdiff_t>(y) * n;
+        // A filled node takes the platform id in both envelopes whether or not the
+        // plane wins the value: the edge bands ran first and already hold the
+        // surface height on every edge (up to rounding), and a strict test there
+        // would leave slope ids along the platform's own edges, interior ones
+        // included. Values still follow the strict tests.
         for (int x = xa; x < xb; ++x) {
             const float z = static_cast<float>(x) * pa + rowBase;
-            if (z < up[x]) {
-                up[x] = z;
-                upId[x] = platformId;
-            }
-            if (z > lo[x]) {
-                lo[x] = z;
-                loId[x] = platformId;
-            }
+            if (z < up[x]) up[x] = z;
+            upId[x] = platformId;
+            if (z > lo[x]) lo[x] = z;
+            loId[x] = platformId;
         }
     };
     for (int y = y0; y < y1; ++y) {
