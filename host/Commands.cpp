@@ -30,16 +30,16 @@ namespace {
 
 // Ctrl-C: the first press asks the build to cancel (the host's cancel state is set
 // at the next progress call); the second ends the program.
-volatile sig_atomic_t g_interrupts = 0;
+std::atomic<int> g_interrupts{0};   // lock-free, so the signal handler may touch it
 
 void onInterrupt(int) {
-    if (++g_interrupts >= 2) _exit(130);
+    if (g_interrupts.fetch_add(1) + 1 >= 2) _exit(130);
 }
 
 class InterruptGuard {
 public:
     InterruptGuard() {
-        g_interrupts = 0;
+        g_interrupts.store(0);
         struct sigaction sa {};
         sa.sa_handler = onInterrupt;
         sigemptyset(&sa.sa_mask);
@@ -58,7 +58,7 @@ public:
     explicit ProgressDisplay(std::ostream& err) : err_(err), tty_(isatty(STDERR_FILENO) && &err == &std::cerr) {}
 
     void operator()(const ProgressCall& c) {
-        if (g_interrupts > 0) GetCOREInterface()->SetCancel(TRUE);
+        if (g_interrupts.load() > 0) GetCOREInterface()->SetCancel(TRUE);
         switch (c.kind) {
         case ProgressCall::Start:
             title_ = c.title;
