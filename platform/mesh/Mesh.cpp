@@ -268,12 +268,15 @@ void Mesh::DeepCopy(const Mesh* src, ChannelMask channels) {
     }
     if (channels & SUBSEL_TYPE_CHANNEL) selLevel = src->selLevel;
     if (channels & (TEXMAP_CHANNEL | VERTCOLOR_CHANNEL)) {
-        if (maps.size() < src->maps.size()) maps.resize(src->maps.size());
-        for (size_t ch = 0; ch < src->maps.size(); ++ch) {
+        // A wanted channel becomes the source's, also when the source lacks it.
+        const size_t n = std::max(maps.size(), src->maps.size());
+        maps.resize(n);
+        for (size_t ch = 0; ch < n; ++ch) {
             const bool wanted = ch == 0 ? (channels & VERTCOLOR_CHANNEL) != 0
                                         : (channels & TEXMAP_CHANNEL) != 0;
-            if (wanted) maps[ch] = src->maps[ch];
+            if (wanted) maps[ch] = ch < src->maps.size() ? src->maps[ch] : MeshMap();
         }
+        if ((channels & TEXMAP_CHANNEL) && (channels & VERTCOLOR_CHANNEL)) maps.resize(src->maps.size());
     }
     InvalidateGeomCache();
     InvalidateTopologyCache();

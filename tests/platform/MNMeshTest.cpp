@@ -323,3 +323,26 @@ TEST(MNMeshNormals, NewellNormalUnitAndDegenerate) {
     EXPECT_EQ(ok.GetFaceNormal(-1, true), Point3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(ok.GetFaceNormal(5, true), Point3(0.0f, 0.0f, 0.0f));
 }
+
+// Input the triangle mesh can carry but the polygon mesh cannot hold as it is.
+TEST(MNMeshBuild, BadInputIsTakenOverSoundly) {
+    Mesh m = Grid(1, 1);   // faces (0, 1, 3), (0, 3, 2)
+    m.setNumFaces(4, TRUE);
+    m.faces[2].setVerts(0, 3, 1);   // a third face over the diagonal 0-3
+    m.faces[3].setVerts(0, 1, 9);   // vertex 9 does not exist
+    m.setMapSupport(2);
+    m.Map(2).tf[1].t[2] = 77;       // map index out of range: channel out of step
+    MNMesh mn(m);
+    ASSERT_TRUE(mn.CheckAllData());
+    EXPECT_EQ(mn.numf, 3);
+    int overDiagonal = 0;
+    for (const MNEdge& e : mn.e)
+        if ((e.v1 == 0 && e.v2 == 3) || (e.v1 == 3 && e.v2 == 0)) ++overDiagonal;
+    EXPECT_EQ(overDiagonal, 2);   // faces 0 and 1 share one, face 2 has its own
+    ASSERT_TRUE(mn.MapSupported(2));
+    EXPECT_EQ(mn.M(2)->f[1].tv, mn.F(1)->vtx);   // taken as freshly created
+    Mesh out;
+    mn.OutToTri(out);
+    EXPECT_EQ(out.numFaces, 3);
+    EXPECT_TRUE(MNMesh(out).CheckAllData());
+}

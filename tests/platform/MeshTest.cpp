@@ -227,7 +227,9 @@ TEST(MeshCopy, DeepCopyOfAllChannelsIsEqualAndIndependent) {
     Mesh src = Tagged();
     src.selLevel = 3;
     Mesh dst = Grid(3, 3);
+    dst.setMapSupport(50);   // a channel the source lacks does not survive
     dst.DeepCopy(&src, ALL_CHANNELS);
+    EXPECT_EQ(dst.getNumMaps(), src.getNumMaps());
     ExpectSame(dst, src);
     dst.Map(4).tv[0] = UVVert(-1.0f, -1.0f, -1.0f);
     dst.verts[0] = Point3(9.0f, 9.0f, 9.0f);
