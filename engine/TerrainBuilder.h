@@ -114,6 +114,16 @@ public:
 
     // --- phase-private state: each phase adds its own members in its section ----
     // [heightfield]
+    // Steps 4 to 8 of BuildSurface: InitGrid, then `it` levels of RefineGrid with
+    // ten RelaxGrid / SmoothGrid sweeps each, inside the "Surface Building" progress
+    // phase (update 0, then one per sweep; a set cancel state ends the sweeps of a
+    // level). Expects samples from SampleSplines. Throws std::bad_alloc when a level
+    // would exceed the memory budget; the progress phase is closed either way.
+    void FitHeightfield(int it);
+    // Bytes of the grid-sized arrays that a build of `it` levels holds at its peak
+    // (heights, ids, size field and the platform phase's eight grids); UINT64_MAX
+    // when the final grid's node count does not fit in int32.
+    static std::uint64_t GridBytes(int it);
     // [platforms]
     // [size field]
     // [generator]
@@ -129,3 +139,11 @@ public:
 // Sets the number of threads that later builders use by default (1 = serial).
 void SetDefaultBuildThreads(int threads);
 int DefaultBuildThreads();
+
+// Memory that a build may take for its arrays, in bytes. Before allocating the
+// samples and before every grid level the build checks what it needs against it,
+// and a build that would exceed it ends with false, changing nothing. The default
+// is half of the machine's physical memory (at most 1.5 GB in a 32-bit process);
+// 0 restores the default.
+void SetBuildMemoryBudget(std::uint64_t bytes);
+std::uint64_t BuildMemoryBudget();
