@@ -425,9 +425,11 @@ bool TerrainBuilder::CheckConsistency(std::string* why) const {
         if (!gv.active) continue;
         int first = start[v], last = start[v + 1];
         if (first == last) continue;
-        // The fan of an active vertex is one open chain: one triangle whose
-        // NextVertex is nobody's PrevVertex, and walking from it reaches all.
-        // Directed edges are unique, so each step of the walk is unambiguous.
+        // The fan of an active vertex is one chain of triangles: open (one
+        // triangle whose NextVertex is nobody's PrevVertex, the walk from it
+        // reaching all) or closed all round (the centre before it is taken, or a
+        // vertex that its neighbours enclosed). Directed edges are unique, so each
+        // step of the walk is unambiguous.
         int head = -1, heads = 0;
         for (int i = first; i < last; ++i) {
             int nx = triangles[around[i]].NextVertex(v);
@@ -438,17 +440,17 @@ bool TerrainBuilder::CheckConsistency(std::string* why) const {
                 ++heads;
             }
         }
-        if (heads != 1)
-            return fail("active vertex " + std::to_string(v) + " has " + std::to_string(heads) +
-                        (heads == 0 ? " open ends: its fan is closed" : " fan pieces"));
+        if (heads > 1)
+            return fail("active vertex " + std::to_string(v) + " has " + std::to_string(heads) + " fan pieces");
+        if (heads == 0) head = around[first];
         int walked = 1;
-        for (int t = head;;) {
+        for (int t = head; walked <= last - first;) {
             int pv = triangles[t].PrevVertex(v), next = -1;
             for (int j = first; j < last; ++j)
                 if (triangles[around[j]].NextVertex(v) == pv) next = around[j];
-            if (next < 0) break;
+            if (next < 0 || next == head) break;
             t = next;
-            if (++walked > last - first) break;
+            ++walked;
         }
         if (walked != last - first)
             return fail("the fan of active vertex " + std::to_string(v) + " is not one chain");
