@@ -1,0 +1,202 @@
+// Height query: build time, single-thread queries per second and memory on jittered
+// grid terrains of about 10^4, 10^5, 7 * 10^5 and 10^6 faces, with 10^6 queries in
+// random and in scanline order, and a scan over all patches on the smallest terrain
+// for comparison.
+//
+//   HeightQueryBench --benchmark_counters_tabular=true
+//
+// Counters: MB is the memory held by the built query (patches, nodes, items);
+// depth and leafItems (mean items per leaf) describe the tree; on BM_ScanAllPatches,
+// treeSpeedup is the ratio of the scan's time per query to the tree's on the same
+// points, and mismatches counts points where the two answers differ (must be 0).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "engine/GeometryHelpers.h"
+#include "engine/HeightQuery.h"
+#include "platform/mesh/Mesh.h"
+
+namespace {
+
+constexpr int kQueries = 1000000;
+
+// Cells per side for a grid of about `faces` faces (two per cell).
+int CellsFor(int faces) { return static_cast<int>(std::lround(std::sqrt(faces / 2.0))); }
+
+// n x n unit cells, interior vertices jittered by up to 0.35 cell, a rolling height.
+std::unique_ptr<Mesh> MakeTerrain(int n) {
+    auto mesh = std::make_unique<Mesh>();
+    mesh->setNumVerts((n + 1) * (n + 1));
+    mesh->setNumFaces(2 * n * n);
+    std::mt19937 rng(12345);
+    std::uniform_real_distribution<float> jit(-0.35f, 0.35f);
+    for (int j = 0; j <= n; ++j) {
+        for (int i = 0; i <= n; ++i) {
+            float x = float(i), y = float(j);
+            if (i > 0 && i < n && j > 0 && j < n) {
+                x += jit(rng);
+                y += jit(rng);
+            }
+            const float z = 20.0f * std::sin(x / 37.0f) * std::cos(y / 23.0f) +
+                            5.0f * std::sin((x + y) / 11.0f);
+            mesh->setVert(j * (n + 1) + i, x, y, z);
+        }
+    }
+    int f = 0;
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+            const DWORD a = DWORD(j * (n + 1) + i), b = a + 1, d = a + DWORD(n + 1), c = d + 1;
+            if ((i + j) % 2 == 0) {
+                mesh->faces[f++].setVerts(a, b, c);
+                mesh->faces[f++].setVerts(a, c, d);
+            } else {
+                mesh->faces[f++].setVerts(a, b, d);
+                mesh->faces[f++].setVerts(b, c, d);
+            }
+        }
+    }
+    return mesh;
+}
+
+struct Terrain {
+    int cells = 0;
+    std::unique_ptr<Mesh> mesh;
+    HeightQuery query;
+    std::vector<Point2> random;    // kQueries points, uniform over the terrain
+    std::vector<Point2> scanline;  // kQueries points, rows of increasing x, rows upwards
+};
+
+Terrain& GetTerrain(int faces) {
+    static std::map<int, std::unique_ptr<Terrain>> cache;
+    auto& slot = cache[faces];
+    if (slot) return *slot;
+    slot = std::make_unique<Terrain>();
+    Terrain& t = *slot;
+    t.cells = CellsFor(faces);
+    t.mesh = MakeTerrain(t.cells);
+    t.query.Build(*t.mesh);
+    const float size = float(t.cells);
+    std::mt19937 rng(777);
+    std::uniform_real_distribution<float> in(0.0f, size);
+    t.random.reserve(kQueries);
+    for (int k = 0; k < kQueries; ++k) t.random.push_back(MakePoint2(in(rng), in(rng)));
+    const int side = static_cast<int>(std::sqrt(double(kQueries)));
+    t.scanline.reserve(kQueries);
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c)
+            t.scanline.push_back(MakePoint2((c + 0.5f) * size / side, (r + 0.5f) * size / side));
+    return t;
+}
+
+void TreeCounters(benchmark::State& state, const HeightQuery& q) {
+    const HeightQueryStats s = q.Stats();
+    state.counters["faces"] = s.patchCount;
+    state.counters["MB"] = double(s.bytes) / (1024.0 * 1024.0);
+    state.counters["depth"] = s.maxDepth;
+    state.counters["leafItems"] = s.leaves ? double(s.itemRefs) / s.leaves : 0.0;
+}
+
+void BM_Build(benchmark::State& state) {
+    Terrain& t = GetTerrain(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        HeightQuery q;
+        q.Build(*t.mesh);
+        benchmark::DoNotOptimize(q.Root());
+    }
+    TreeCounters(state, t.query);
+}
+
+void RunQueries(benchmark::State& state, const HeightQuery& q, const std::vector<Point2>& pts) {
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (const Point2& p : pts) {
+            float out = 0.0f;
+            q.Query(p, out);
+            sum += out;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(pts.size()));
+}
+
+void BM_QueryRandom(benchmark::State& state) {
+    Terrain& t = GetTerrain(static_cast<int>(state.range(0)));
+    RunQueries(state, t.query, t.random);
+    TreeCounters(state, t.query);
+}
+
+void BM_QueryScanline(benchmark::State& state) {
+    Terrain& t = GetTerrain(static_cast<int>(state.range(0)));
+    RunQueries(state, t.query, t.scanline);
+    TreeCounters(state, t.query);
+}
+
+// The answer without a tree: every patch in face order, the last containing wins.
+float ScanAll(const HeightQuery& q, const Point2& p) {
+    float out = 0.0f;
+    const CubicPatch* patches = q.Patches();
+    for (int32_t f = 0; f < q.PatchCount(); ++f)
+        if (q.InTree(f)) patches[f].Eval(p, out);
+    return out;
+}
+
+void BM_ScanAllPatches(benchmark::State& state) {
+    Terrain& t = GetTerrain(static_cast<int>(state.range(0)));
+    const std::vector<Point2> pts(t.random.begin(), t.random.begin() + 20000);
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (const Point2& p : pts) sum += ScanAll(t.query, p);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(pts.size()));
+
+    // The same points through the tree, timed here, and the answers compared.
+    int mismatches = 0;
+    for (const Point2& p : pts) {
+        float out = 0.0f;
+        t.query.Query(p, out);
+        if (out != ScanAll(t.query, p)) ++mismatches;
+    }
+    const auto scanStart = std::chrono::steady_clock::now();
+    float sum = 0.0f;
+    for (const Point2& p : pts) sum += ScanAll(t.query, p);
+    const auto scanEnd = std::chrono::steady_clock::now();
+    const int treeRounds = 50;
+    for (int r = 0; r < treeRounds; ++r) {
+        for (const Point2& p : pts) {
+            float out = 0.0f;
+            t.query.Query(p, out);
+            sum += out;
+        }
+    }
+    const auto treeEnd = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(sum);
+    const double scanPerQuery = std::chrono::duration<double>(scanEnd - scanStart).count();
+    const double treePerQuery =
+        std::chrono::duration<double>(treeEnd - scanEnd).count() / treeRounds;
+    state.counters["treeSpeedup"] = treePerQuery > 0.0 ? scanPerQuery / treePerQuery : 0.0;
+    state.counters["mismatches"] = mismatches;
+    TreeCounters(state, t.query);
+}
+
+constexpr int kSizes[] = {10000, 100000, 700000, 1000000};
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (int faces : kSizes) b->Arg(faces);
+    b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Build)->Apply(Sizes)->Iterations(3);
+BENCHMARK(BM_QueryRandom)->Apply(Sizes);
+BENCHMARK(BM_QueryScanline)->Apply(Sizes);
+BENCHMARK(BM_ScanAllPatches)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
