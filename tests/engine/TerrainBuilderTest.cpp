@@ -1,0 +1,305 @@
+// The build driver: progress sequences, cancel in the level loop, the order of
+// the phases, failure without change (no lines, no memory), release and reuse.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/EngineFixtures.h"
+#include "engine/TerrainBuilder.h"
+
+namespace {
+
+using enginetest::AddPolylineNode;
+using enginetest::MakeLandBlock;
+using enginetest::SetNodeList;
+
+// Restores the default memory budget when a test ends.
+struct BudgetGuard {
+    ~BudgetGuard() { SetBuildMemoryBudget(0); }
+};
+
+class TerrainBuilderTest : public enginetest::SceneTest {
+protected:
+    // A gentle hill of three rings and a cross line over a 100-unit site.
+    enginetest::BlockPtr HillBlock(int it) {
+        auto pb = MakeLandBlock(it);
+        std::vector<INode*> nodes;
+        for (int r = 1; r <= 3; ++r) {
+            std::vector<Point3> ring;
+            for (int k = 0; k < 24; ++k) {
+                float a = 6.2831853f * k / 24.0f, rad = 15.0f * r;
+                ring.push_back(Point3(50.0f + rad * std::cos(a), 50.0f + rad * std::sin(a), 30.0f - 8.0f * r));
+            }
+            nodes.push_back(AddPolylineNode(ring, true));
+        }
+        nodes.push_back(AddPolylineNode({Point3(5, 50, 2), Point3(50, 50, 30), Point3(95, 50, 2)}));
+        SetNodeList(pb.get(), kSplineNode, nodes);
+        return pb;
+    }
+
+    static Interface* Core() { return GetCOREInterface(); }
+
+    static std::vector<std::string> PhaseStarts() {
+        std::vector<std::string> s;
+        for (const ProgressCall& c : Core()->ProgressCalls())
+            if (c.kind == ProgressCall::Start) s.push_back(c.title);
+        return s;
+    }
+};
+
+std::vector<int> Tens(int from, int to) {  // from, from + 10, ... below to
+    std::vector<int> v;
+    for (int p = from; p < to; p += 10) v.push_back(p);
+    return v;
+}
+
+TEST_F(TerrainBuilderTest, OneLevelReportsTenthsAndRunsThePhasesInOrder) {
+    auto pb = HillBlock(1);
+    TerrainBuilder b;
+    ASSERT_TRUE(b.BuildSurface(pb.get()));
+    EXPECT_TRUE(b.built);
+    EXPECT_EQ(b.n, 3);
+    std::vector<int> expected = {0};
+    for (int p : Tens(0, 100)) expected.push_back(p);  // 0, 0, 10, ... 90
+    EXPECT_EQ(Core()->ProgressUpdatesOf("Surface Building"), expected);
+    const std::vector<ProgressCall>& calls = Core()->ProgressCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().kind, ProgressCall::Start);
+    EXPECT_EQ(calls.front().title, "Surface Building");
+    EXPECT_TRUE(calls.front().dispBar);
+    std::vector<std::string> starts = PhaseStarts();
+    ASSERT_GE(starts.size(), 3u);
+    EXPECT_EQ(starts.front(), "Surface Building");
+    EXPECT_EQ(starts[starts.size() - 2], "Mesh Distortion Building");
+    EXPECT_EQ(starts.back(), "Mesh Building");
+    EXPECT_EQ(calls.back().kind, ProgressCall::End);
+    EXPECT_EQ(Core()->ProgressDepth(), 0);
+    // Every node starts at the base id (no platforms here).
+    for (std::int32_t id : b.ids) ASSERT_EQ(id, 1);
+}
+
+TEST_F(TerrainBuilderTest, TenLevelsReportEveryPercentBelowAHundred) {
+    auto pb = HillBlock(10);
+    TerrainBuilder b;
+    ASSERT_TRUE(b.SampleSplines(pb.get(), 10));
+    b.FitHeightfield(10);
+    EXPECT_EQ(b.n, 1025);
+    EXPECT_EQ(static_cast<float>(b.n - 1) * b.cell, b.extent);
+    std::vector<int> expected = {0};
+    for (int p = 0; p < 100; ++p) expected.push_back(p);
+    EXPECT_EQ(Core()->ProgressUpdatesOf("Surface Building"), expected);
+    EXPECT_EQ(Core()->ProgressDepth(), 0);
+}
+
+// Cancel during the first level, staying set: each later level refines and runs
+// one sweep; the later phases still run and the build succeeds.
+TEST_F(TerrainBuilderTest, CancelInTheFirstOfTenLevels) {
+    auto pb = HillBlock(10);
+    Core()->SetCancelAfterUpdates(3);  // set by the update after the second sweep
+    TerrainBuilder b;
+    ASSERT_TRUE(b.BuildSurface(pb.get()));
+    EXPECT_EQ(b.n, 1025);
+    std::vector<int> expected = {0, 0, 1};
+    for (int p : Tens(10, 100)) expected.push_back(p);
+    EXPECT_EQ(Core()->ProgressUpdatesOf("Surface Building"), expected);
+    std::vector<std::string> starts = PhaseStarts();
+    ASSERT_GE(starts.size(), 3u);
+    EXPECT_EQ(starts[starts.size() - 2], "Mesh Distortion Building");
+    EXPECT_EQ(starts.back(), "Mesh Building");
+    // The front stops after its first step: at most one percentage.
+    EXPECT_LE(Core()->ProgressUpdatesOf("Mesh Building").size(), 1u);
+    EXPECT_EQ(Core()->ProgressDepth(), 0);
+    EXPECT_TRUE(b.built);
+    EXPECT_EQ(b.sizeField.size(), static_cast<size_t>(1025 * 1025));
+}
+
+TEST_F(TerrainBuilderTest, EmptyListFailsWithoutProgressOrChange) {
+    auto pb = MakeLandBlock(10);
+    TerrainBuilder b;
+    EXPECT_FALSE(b.BuildSurface(pb.get()));
+    EXPECT_FALSE(b.built);
+    EXPECT_TRUE(Core()->ProgressCalls().empty());
+    EXPECT_TRUE(b.samples.empty());
+    EXPECT_TRUE(b.heights.empty());
+    EXPECT_EQ(b.n, 0);
+    EXPECT_EQ(b.extent, 0.0f);
+    EXPECT_FALSE(b.BuildSurface(nullptr));
+}
+
+TEST_F(TerrainBuilderTest, SecondBuildReleasesTheFirstAndLeavesContours) {
+    auto pb = HillBlock(2);
+    TerrainBuilder b;
+    ASSERT_TRUE(b.BuildSurface(pb.get()));
+    b.contours.emplace_back(3, 2, true, 1, false);
+    b.contourCount = 1;
+    auto empty = MakeLandBlock(2);
+    EXPECT_FALSE(b.BuildSurface(empty.get()));
+    EXPECT_FALSE(b.built);
+    EXPECT_TRUE(b.samples.empty());
+    EXPECT_TRUE(b.heights.empty());
+    EXPECT_TRUE(b.ids.empty());
+    EXPECT_TRUE(b.sizeField.empty());
+    EXPECT_EQ(b.contours.size(), 1u);
+    EXPECT_EQ(b.contourCount, 1);
+    EXPECT_EQ(b.n, 5);  // scalars keep their values
+    // And the same builder builds again.
+    ASSERT_TRUE(b.BuildSurface(pb.get()));
+    EXPECT_EQ(b.n, 5);
+}
+
+TEST_F(TerrainBuilderTest, ReleaseOnlyWhenBuilt) {
+    TerrainBuilder b;
+    b.samples = {Point3(1, 2, 3)};
+    b.heights = {1.0f};
+    b.ReleaseArrays();  // not built: nothing changes
+    EXPECT_EQ(b.samples.size(), 1u);
+    EXPECT_EQ(b.heights.size(), 1u);
+    b.built = true;
+    b.sampleCount = 1;
+    b.ReleaseArrays();
+    EXPECT_FALSE(b.built);
+    EXPECT_TRUE(b.samples.empty());
+    EXPECT_TRUE(b.heights.empty());
+    EXPECT_EQ(b.sampleCount, 1);
+    b.ReleaseArrays();  // and again: nothing
+}
+
+TEST_F(TerrainBuilderTest, GridHeightAnswersFromTheGridOnceBuilt) {
+    auto pb = HillBlock(3);
+    TerrainBuilder b;
+    ASSERT_TRUE(b.SampleSplines(pb.get(), 3));
+    b.FitHeightfield(3);
+    EXPECT_EQ(b.GridHeight(Point2(50.0f, 50.0f)), 0.0f);  // not built yet
+    Core()->ClearProgressCalls();
+    ASSERT_TRUE(b.BuildSurface(pb.get()));
+    for (int y = 0; y < b.n; y += 3)
+        for (int x = 0; x < b.n; x += 2) {
+            Point2 p(b.origin.x + x * b.cell, b.origin.y + y * b.cell);
+            ASSERT_EQ(b.GridHeight(p), b.heights[y * b.n + x]) << x << "," << y;
+        }
+    // The hill's top is near its highest line.
+    EXPECT_NEAR(b.GridHeight(Point2(50.0f, 50.0f)), 26.0f, 6.0f);
+    b.ReleaseArrays();
+    EXPECT_EQ(b.GridHeight(Point2(50.0f, 50.0f)), 0.0f);
+}
+
+// Only vertical lines at different places: a domain, but not one sample. The
+// sampler used to write the first sample into the empty array.
+TEST_F(TerrainBuilderTest, OnlyVerticalLinesBuildAFlatSurface) {
+    auto pb = MakeLandBlock(2);
+    SetNodeList(pb.get(), kSplineNode,
+                {AddPolylineNode({Point3(0, 0, 0), Point3(0, 0, 10)}),
+                 AddPolylineNode({Point3(40, 30, 0), Point3(40, 30, 10)})});
+    TerrainBuilder b;
+    ASSERT_TRUE(b.BuildSurface(pb.get()));
+    EXPECT_EQ(b.sampleCount, 0);
+    for (float h : b.heights) ASSERT_EQ(h, 0.0f);
+    EXPECT_EQ(Core()->ProgressDepth(), 0);
+}
+
+// "Interations" reaches 16, where the grid's node count overflows 32 bits and its
+// memory is far beyond any machine: the build ends with false before it
+// allocates or opens a progress phase, whatever the budget.
+TEST_F(TerrainBuilderTest, LevelsBeyondTheIndexRangeFailCleanly) {
+    BudgetGuard guard;
+    SetBuildMemoryBudget(std::numeric_limits<std::uint64_t>::max());
+    auto pb = HillBlock(16);
+    ASSERT_EQ(pb->GetInt(kInterations), 16);
+    TerrainBuilder b;
+    EXPECT_FALSE(b.BuildSurface(pb.get()));
+    EXPECT_TRUE(Core()->ProgressCalls().empty());
+    EXPECT_TRUE(b.samples.empty());
+    EXPECT_EQ(TerrainBuilder::GridBytes(16), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_LT(TerrainBuilder::GridBytes(15), std::numeric_limits<std::uint64_t>::max());
+}
+
+// Memory the budget cannot grant fails the build at each point where it is
+// checked, with every progress phase closed and the builder as it was.
+TEST_F(TerrainBuilderTest, BuildBeyondTheMemoryBudgetFailsWithoutChange) {
+    BudgetGuard guard;
+    auto pb = HillBlock(6);
+    const std::uint64_t grid = TerrainBuilder::GridBytes(6);
+
+    // The grid does not fit: nothing is read or opened.
+    SetBuildMemoryBudget(grid - 1);
+    TerrainBuilder b;
+    b.extent = 7.0f;
+    b.n = 9;
+    EXPECT_FALSE(b.BuildSurface(pb.get()));
+    EXPECT_TRUE(Core()->ProgressCalls().empty());
+
+    // The grid fits, the samples on top do not.
+    SetBuildMemoryBudget(grid + 16);
+    EXPECT_FALSE(b.BuildSurface(pb.get()));
+    EXPECT_EQ(Core()->ProgressDepth(), 0);
+    EXPECT_FALSE(b.built);
+    EXPECT_TRUE(b.samples.empty());
+    EXPECT_TRUE(b.heights.empty());
+    EXPECT_EQ(b.extent, 7.0f);
+    EXPECT_EQ(b.n, 9);
+
+    // With room the same builder succeeds.
+    SetBuildMemoryBudget(0);
+    EXPECT_TRUE(b.BuildSurface(pb.get()));
+}
+
+// A level that the budget refuses ends the level loop with std::bad_alloc and
+// its progress phase closed (BuildSurface turns that into false).
+TEST_F(TerrainBuilderTest, LevelLoopClosesItsPhaseWhenALevelIsRefused) {
+    BudgetGuard guard;
+    auto pb = HillBlock(8);
+    TerrainBuilder b;
+    ASSERT_TRUE(b.SampleSplines(pb.get(), 8));
+    // Room for the samples and the grids up to 129 x 129, not for 257 x 257.
+    const std::uint64_t sampleBytes = b.samples.size() * sizeof(Point3);
+    SetBuildMemoryBudget(sampleBytes + (129ull * 129 + 257ull * 257) * 4 - 1);
+    EXPECT_THROW(b.FitHeightfield(8), std::bad_alloc);
+    EXPECT_EQ(Core()->ProgressDepth(), 0);
+    EXPECT_EQ(b.n, 129);
+    const std::vector<ProgressCall>& calls = Core()->ProgressCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().kind, ProgressCall::End);
+}
+
+TEST(ProgressNoop, ReturnsZero) {
+    int x = 5;
+    EXPECT_EQ(ProgressNoop(nullptr), 0u);
+    EXPECT_EQ(ProgressNoop(&x), 0u);
+    EXPECT_EQ(x, 5);
+}
+
+TEST(BuildSettings, ThreadsAndBudget) {
+    const int before = DefaultBuildThreads();
+    SetDefaultBuildThreads(3);
+    EXPECT_EQ(TerrainBuilder().threads, 3);
+    SetDefaultBuildThreads(0);
+    EXPECT_EQ(DefaultBuildThreads(), 1);
+    SetDefaultBuildThreads(before);
+    BudgetGuard guard;
+    EXPECT_GT(BuildMemoryBudget(), 0u);
+    SetBuildMemoryBudget(12345);
+    EXPECT_EQ(BuildMemoryBudget(), 12345u);
+}
+
+// The heightfield and ids do not depend on the number of threads the phases use.
+TEST_F(TerrainBuilderTest, ResultDoesNotDependOnThreads) {
+    auto pb = HillBlock(5);
+    SetNodeList(pb.get(), kPlatformNode,
+                {enginetest::AddTriObjectNode(
+                    {Point3(40, 40, 25), Point3(60, 40, 25), Point3(60, 60, 25), Point3(40, 60, 25)},
+                    {{0, 1, 2}, {0, 2, 3}})});
+    TerrainBuilder serial, threaded;
+    serial.threads = 1;
+    threaded.threads = 4;
+    ASSERT_TRUE(serial.BuildSurface(pb.get()));
+    ASSERT_TRUE(threaded.BuildSurface(pb.get()));
+    EXPECT_EQ(serial.heights, threaded.heights);
+    EXPECT_EQ(serial.ids, threaded.ids);
+    EXPECT_EQ(serial.triangleCount, threaded.triangleCount);
+}
+
+}  // namespace
