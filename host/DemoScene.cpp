@@ -12,9 +12,11 @@ using nlohmann::ordered_json;
 
 ordered_json pt(double x, double y, double z) { return ordered_json::array({x, y, z}); }
 
-// Height of the rolling ground the contours are drawn from.
+// The ground the height lines are drawn on: a hill on a gentle tilt, with ripples.
 double ground(double x, double y) {
-    return 40.0 + 18.0 * std::sin(x / 90.0) * std::cos(y / 120.0) + 0.05 * x;
+    const double dx = x - 250.0, dy = y - 250.0;
+    return 20.0 + 0.04 * x + 55.0 * std::exp(-(dx * dx + dy * dy) / (2.0 * 110.0 * 110.0)) +
+           4.0 * std::sin(x / 45.0) * std::cos(y / 60.0);
 }
 
 }  // namespace
@@ -25,12 +27,13 @@ std::string DemoSceneJson() {
 
     // Height lines: closed rings around a hill plus open lines across the slope.
     for (int r = 0; r < 6; ++r) {
-        const double radius = 40.0 + r * 35.0, z = 90.0 - r * 10.0;
+        const double radius = 40.0 + r * 35.0;
         ordered_json points = ordered_json::array();
         for (int k = 0; k < 48; ++k) {
             const double a = 2.0 * pi * k / 48.0;
-            points.push_back(pt(250.0 + radius * std::cos(a) * (1.0 + 0.1 * std::sin(3 * a)),
-                                250.0 + radius * std::sin(a), z));
+            const double x = 250.0 + radius * std::cos(a) * (1.0 + 0.1 * std::sin(3 * a));
+            const double y = 250.0 + radius * std::sin(a);
+            points.push_back(pt(x, y, ground(x, y)));
         }
         nodes.push_back({{"name", "Ring_" + std::to_string(r)},
                          {"shape", {{"lines", ordered_json::array({{{"closed", true}, {"points", points}}})}}}});
@@ -40,7 +43,8 @@ std::string DemoSceneJson() {
         ordered_json points = ordered_json::array();
         for (int k = 0; k <= 40; ++k) {
             const double x = k * 12.5;
-            points.push_back(pt(x, y + 8.0 * std::sin(k * 0.4), ground(x, y) * 0.5));
+            const double yy = y + 8.0 * std::sin(k * 0.4);
+            points.push_back(pt(x, yy, ground(x, yy)));
         }
         nodes.push_back({{"name", "Line_" + std::to_string(l)},
                          {"shape", {{"lines", ordered_json::array({{{"closed", false}, {"points", points}}})}}}});
@@ -49,8 +53,8 @@ std::string DemoSceneJson() {
     // A flat pad for a building: the terrain cuts into the hill above it and fills below.
     nodes.push_back({{"name", "Pad"},
                      {"mesh",
-                      {{"vertices", ordered_json::array({pt(330, 300, 62), pt(390, 300, 62), pt(390, 350, 62),
-                                                         pt(330, 350, 62)})},
+                      {{"vertices", ordered_json::array({pt(330, 300, 66), pt(390, 300, 66), pt(390, 350, 66),
+                                                         pt(330, 350, 66)})},
                        {"faces", ordered_json::array({ordered_json::array({0, 1, 2}),
                                                       ordered_json::array({0, 2, 3})})}}}});
 
