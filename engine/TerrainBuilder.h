@@ -32,7 +32,11 @@ class INode;
 // The progress function handed to every phase's progress start: does nothing.
 DWORD ProgressNoop(LPVOID arg);
 
-// Smooths an n x n float grid in row order in place.
+// Smooths an n x n float grid in row order in place by second differences along
+// rows, columns and both diagonals: a middle node's excess over its two
+// neighbours' mean, weighted 1/8 (rows, columns) or 1/16 (diagonals), moves from
+// it to them, and the moves of all four directions apply at half strength. Keeps
+// planes and the grid's sum.
 void SmoothGrid(float* grid, int n);
 
 class TerrainBuilder {
@@ -50,9 +54,18 @@ public:
     void ReleaseArrays();
 
     // --- spline sampling and heightfield --------------------------------------
+    // Collects the Spline_Node segments, sets extent, origin, samples and
+    // sampleCount (spacing extent / (8 * 2^it)) and returns true; false, changing
+    // nothing, when no segment is found or the domain has no size. Throws
+    // std::bad_alloc when the samples exceed the memory budget.
     bool SampleSplines(IParamBlock2* pb, int it);
+    // heights: 2 x 2 zeros; n = 2; cell = extent.
     void InitGrid();
+    // n -> 2(n - 1) + 1 by bilinear prolongation; cell halves. Throws std::bad_alloc
+    // when the old and new grids exceed the memory budget.
     void RefineGrid();
+    // Four passes over the samples 0, stride, 2 stride, ... pulling the grid towards
+    // each one in turn.
     void RelaxGrid(int stride);
     // Bilinear height of the heightfield at world XY p; 0 while not built.
     float GridHeight(const Point2& p) const;
