@@ -144,7 +144,8 @@ bool Finite(const Point2& p) { return std::isfinite(p.x) && std::isfinite(p.y); 
 
 bool Finite(const Matrix3& m) {
     for (int r = 0; r < 4; ++r)
-        if (!std::isfinite(m[r].x) || !std::isfinite(m[r].y) || !std::isfinite(m[r].z)) return false;
+        if (!std::isfinite(m[r].x) || !std::isfinite(m[r].y) || !std::isfinite(m[r].z))
+            return false;
     return true;
 }
 
@@ -191,9 +192,9 @@ public:
         if (count > 1) {
             const double area = w * h;
             if (area > 0.0) {
-                const double side = std::sqrt(area / count);
-                nx_ = static_cast<int>(std::clamp(std::ceil(w / side), 1.0, static_cast<double>(count)));
-                ny_ = static_cast<int>(std::clamp(std::ceil(h / side), 1.0, static_cast<double>(count)));
+                const double side = std::sqrt(area / count), most = count;
+                nx_ = static_cast<int>(std::clamp(std::ceil(w / side), 1.0, most));
+                ny_ = static_cast<int>(std::clamp(std::ceil(h / side), 1.0, most));
             } else if (w > 0.0) {
                 nx_ = count;
             } else if (h > 0.0) {
@@ -292,14 +293,13 @@ public:
         grid_.Build(centres_, has_);
     }
 
-    // One segment: the faces not yet claimed whose centre lies in the quad are
-    // claimed (set to claim=false, only the selection is reset, as the segment's
-    // clearing of the face selection requires) and mapped into channel ch.
-    void Segment(const Point2* quad, bool claim, const UVWMapper& mapper, int ch) {
+    // One segment: the faces not yet claimed whose centre lies in the quad (none
+    // when claim is false) are claimed and mapped into channel ch, in face order.
+    void MapSegment(const Point2* quad, bool claim, const UVWMapper& mapper, int ch) {
         if (!selectionCleared_) {
-            // Every segment starts from an empty face selection; the faces it claims
-            // are mapped directly below, so the selection stays empty until the
-            // claimed faces are selected at the end of the pass.
+            // Every segment starts from an empty face selection. The faces it claims
+            // are mapped directly below rather than through the selection, so the
+            // selection stays empty until the pass selects every claimed face.
             for (MNFace& face : mm_.f) face.ClearFlag(MN_SEL);
             selectionCleared_ = true;
         }
@@ -365,7 +365,8 @@ void MapEntry(IParamBlock2* pb, int i, MNMesh& mm, StripMapper& strips, const Ma
     const float sw = 1.0f / hw;
     const float rot = angle * kDegToRad;
 
-    for (int li = 0; li < shape.numLines && li < static_cast<int>(shape.lines.size()); ++li) {
+    const int numLines = std::min(shape.numLines, static_cast<int>(shape.lines.size()));
+    for (int li = 0; li < numLines; ++li) {
         float along = 0.0f;
         WalkPolyline(shape.lines[li], ntm, invLand, hz, hw, true, outline, [&](const Segment& s) {
             const Point2 quad[4] = {MakePoint2(s.o0 + s.m0 * hz), MakePoint2(s.o0 - s.m0 * hz),
@@ -391,7 +392,7 @@ void MapEntry(IParamBlock2* pb, int i, MNMesh& mm, StripMapper& strips, const Ma
             // A segment without XY length has no frame; one whose transform is not
             // finite would write non-finite coordinates. Neither claims a face.
             const bool claim = length != 0.0f && Finite(x);
-            strips.Segment(quad, claim, mapper, ch);
+            strips.MapSegment(quad, claim, mapper, ch);
         });
     }
 }
@@ -519,8 +520,10 @@ void BuildOutlineShape(IParamBlock2* pb, PolyShape& outline, Object* landObject)
             const Matrix3 ntm = node->GetObjectTM(kTime0);
             const float hw = static_cast<float>(width / 2.0);
             const float hz = static_cast<float>(zone / 2.0);
-            for (int li = 0; li < shape.numLines && li < static_cast<int>(shape.lines.size()); ++li)
-                WalkPolyline(shape.lines[li], ntm, inv, hz, hw, false, outline, [](const Segment&) {});
+            const int numLines = std::min(shape.numLines, static_cast<int>(shape.lines.size()));
+            for (int li = 0; li < numLines; ++li)
+                WalkPolyline(shape.lines[li], ntm, inv, hz, hw, false, outline,
+                             [](const Segment&) {});
         }
     } catch (...) {
         outline.NewShape();

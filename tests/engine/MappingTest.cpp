@@ -36,7 +36,8 @@ Point3 P(float x, float y, float z = 0.0f) { return Point3(x, y, z); }
 // The specified sequence written plainly: every segment clears the selection of
 // every face, tests every face and maps the selection through the polygon mesh's
 // own mapper call. The reference for ApplyMapping.
-void ReferenceApplyMapping(Mesh& mesh, IParamBlock2* pb, const Matrix3& landTM, PolyShape& outline) {
+void ReferenceApplyMapping(Mesh& mesh, IParamBlock2* pb, const Matrix3& landTM,
+                           PolyShape& outline) {
     outline.NewShape();
     const int mapCh = pb->GetInt(kGlobalMapCh);
     float width = pb->GetFloat(kGlobalWidth);
@@ -237,7 +238,8 @@ void ExpectSameMesh(const Mesh& a, const Mesh& b) {
     EXPECT_TRUE(a.edgeSel == b.edgeSel) << "edge selection";
     EXPECT_TRUE(a.faceSel == b.faceSel) << "face selection";
     ASSERT_EQ(a.getNumMaps(), b.getNumMaps());
-    for (int ch = 0; ch < a.getNumMaps(); ++ch) EXPECT_TRUE(a.Map(ch) == b.Map(ch)) << "channel " << ch;
+    for (int ch = 0; ch < a.getNumMaps(); ++ch)
+        EXPECT_TRUE(a.Map(ch) == b.Map(ch)) << "channel " << ch;
 }
 
 bool AllCoordinatesFinite(const Mesh& m) {
@@ -284,7 +286,9 @@ public:
         pb->SetValue(kUvwZone, 0, zone, slot);
         pb->SetValue(kUvwAngle, 0, angle, slot);
     }
-    void Map(Mesh& mesh, const Matrix3& landTM = Matrix3()) { ApplyMapping(mesh, pb.get(), landTM, outline); }
+    void Map(Mesh& mesh, const Matrix3& landTM = Matrix3()) {
+        ApplyMapping(mesh, pb.get(), landTM, outline);
+    }
 
     BlockPtr pb;
     PolyShape outline;
@@ -332,9 +336,11 @@ INSTANTIATE_TEST_SUITE_P(
         // At point 0 of the closed square the bisector (1, 1)/sqrt2 lies against
         // S = (0, -1) and is turned as well.
         FrameCase{"Corner", {P(0, 0), P(2, 0), P(2, 2)}, false, 1, P(0, 1), P(1, 0), P(kR, -kR)},
-        FrameCase{"Collinear", {P(0, 0), P(1, 0, 5), P(3, 0)}, false, 1, P(1, 0), P(0, -1), P(0, -1)},
+        FrameCase{"Collinear", {P(0, 0), P(1, 0, 5), P(3, 0)}, false, 1,
+                  P(1, 0), P(0, -1), P(0, -1)},
         // Point 0 of a closed line is a corner between the last point and point 1.
-        FrameCase{"ClosedWrap", {P(0, 0), P(2, 0), P(2, 2), P(0, 2)}, true, 0, P(1, 0), P(0, -1), P(-kR, -kR)},
+        FrameCase{"ClosedWrap", {P(0, 0), P(2, 0), P(2, 2), P(0, 2)}, true, 0,
+                  P(1, 0), P(0, -1), P(-kR, -kR)},
         FrameCase{"Coincident", {P(1, 1), P(1, 1), P(3, 1)}, false, 0, P(0, 0), P(0, 0), P(0, 0)}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -391,7 +397,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, GlobalProjectionTest,
     ::testing::Values(
         // 1 / 0.001 in single precision.
-        GlobalCase{"WidthZeroTiles", 0.0f, 0.0f, P(1, 2, 4), UVVert(999.99994f, 1999.9999f, 3999.9998f), true},
+        GlobalCase{"WidthZeroTiles", 0.0f, 0.0f, P(1, 2, 4),
+                   UVVert(999.99994f, 1999.9999f, 3999.9998f), true},
         GlobalCase{"Width", 4.0f, 0.0f, P(1, 2, 4), UVVert(0.25f, 0.5f, 1.0f), true},
         // A rotation about the local z axis, no translation: the origin stays, x goes
         // to y, y to -x, heights untouched.
@@ -408,7 +415,8 @@ TEST_F(MappingTest, MaterialBordersAreBlackAndAloneSelected) {
     for (bool twoIds : {false, true}) {
         SCOPED_TRACE(twoIds ? "two ids" : "one id");
         // 2 x 2 cells; with two ids the right column has id 1: the border is x = 1.
-        Mesh mesh = GridMesh(2, 2, 1.0f, P(0, 0), [&](int i, int) { return MtlID(twoIds && i == 1); });
+        Mesh mesh =
+            GridMesh(2, 2, 1.0f, P(0, 0), [&](int i, int) { return MtlID(twoIds && i == 1); });
         // The selections carried in are cleared.
         mesh.vertSel.SetAll();
         mesh.edgeSel.SetAll();
@@ -427,7 +435,8 @@ TEST_F(MappingTest, MaterialBordersAreBlackAndAloneSelected) {
                 EXPECT_EQ(mesh.edgeSel[f * 3 + k] != 0, onBorder) << "face " << f << " edge " << k;
                 borderEdgeBits += onBorder;
                 const UVVert colour = CornerUV(mesh, 0, f, k);
-                EXPECT_EQ(colour, (twoIds && a.x == 1.0f) ? UVVert(0.0f, 0.0f, 0.0f) : UVVert(1.0f, 1.0f, 1.0f));
+                const bool black = twoIds && a.x == 1.0f;
+                EXPECT_EQ(colour, black ? UVVert(0.0f, 0.0f, 0.0f) : UVVert(1.0f, 1.0f, 1.0f));
             }
         EXPECT_EQ(borderVerts, twoIds ? 3 : 0);
         EXPECT_EQ(borderEdgeBits, twoIds ? 4 : 0);   // two edges, each seen from both sides
@@ -596,7 +605,8 @@ INSTANTIATE_TEST_SUITE_P(
 // segment n-2 and again as the start of segment n-1, point 0 as the last end; in
 // the land object's coordinates, heights kept.
 TEST_F(MappingTest, ClosedOutlineOrderInLandCoordinates) {
-    SetEntry(0, AddPolylineNode({P(0, 0, 1), P(6, 0, 1), P(6, 6, 1), P(0, 6, 1)}, true), 2, 2.0f, 4.0f);
+    INode* square = AddPolylineNode({P(0, 0, 1), P(6, 0, 1), P(6, 6, 1), P(0, 6, 1)}, true);
+    SetEntry(0, square, 2, 2.0f, 4.0f);
     Mesh mesh = GridMesh(1, 1, 1.0f, P(50, 50));
     const Matrix3 landTM = enginetest::Translation(100.0f, 0.0f, 5.0f);
     Map(mesh, landTM);
@@ -614,7 +624,9 @@ TEST_F(MappingTest, ClosedOutlineOrderInLandCoordinates) {
     EXPECT_EQ(zonePlus[5].p, zonePlus[0].p);
     EXPECT_FLOAT_EQ(zonePlus[0].p.z, -4.0f);
     // Zone and width lines lie on opposite sides of the line in the stated order.
-    const PolyLine &zoneMinus = outline.lines[1], &widthPlus = outline.lines[2], &widthMinus = outline.lines[3];
+    const PolyLine& zoneMinus = outline.lines[1];
+    const PolyLine& widthPlus = outline.lines[2];
+    const PolyLine& widthMinus = outline.lines[3];
     const Point3 corner = P(0, 0, 1) - P(100, 0, 5);
     EXPECT_TRUE((zoneMinus[0].p - (corner - m0 * 2.0f)).Length() < 1e-5f);
     EXPECT_TRUE((widthPlus[0].p - (corner + m0 * 1.0f)).Length() < 1e-5f);
@@ -691,8 +703,10 @@ TEST_F(MappingTest, ZeroLengthSegmentClaimsNoFace) {
     PolyLine probe;
     for (const Point3& p : {o, o, next}) probe.Append(PolyPt(p));
     Matrix3 f0, f1;
-    const Point3 m0 = PolylineFrame(probe, 0, Matrix3(), f0), m1 = PolylineFrame(probe, 1, Matrix3(), f1);
-    const Point2 quad[4] = {MakePoint2(o + m0), MakePoint2(o - m0), MakePoint2(o - m1), MakePoint2(o + m1)};
+    const Point3 m0 = PolylineFrame(probe, 0, Matrix3(), f0);
+    const Point3 m1 = PolylineFrame(probe, 1, Matrix3(), f1);
+    const Point2 quad[4] = {MakePoint2(o + m0), MakePoint2(o - m0), MakePoint2(o - m1),
+                            MakePoint2(o + m1)};
     Point3 sum(0.0f, 0.0f, 0.0f);
     for (int k = 0; k < 3; ++k) sum += c;
     ASSERT_EQ(PointInPolygon(MakePoint2(sum / 3.0f), quad, 4), 1) << "the fixture lost its point";
@@ -790,12 +804,16 @@ void ManyEntries(MappingTest& t) {
     // them, with turns, closed rings, repeated points, two-point lines and gaps.
     t.SetEntry(0, AddPolylineNode(Wavy(40, -5, 10, 60, 6, 1)), 2, 3.0f, 5.0f, 30.0f);
     t.SetEntry(1, AddPolylineNode(Ring(24, 20, 20, 12), true), 1, 2.0f, 6.0f);
-    t.SetEntry(3, AddPolylineNode(Wavy(30, 0, 25, 45, 10, 2), false, scaled), 2, 5.0f, 7.0f, 350.0f);
-    t.SetEntry(4, enginetest::AddTriObjectNode({P(0, 0), P(1, 0), P(0, 1)}, {{0, 1, 2}}), 6, 1.0f, 50.0f);
-    t.SetEntry(6, AddPolylineNode({P(2, 2), P(2, 2), P(30, 5), P(30, 5), P(31, 40)}), 3, 1.0f, 4.0f, 90.0f);
+    t.SetEntry(3, AddPolylineNode(Wavy(30, 0, 25, 45, 10, 2), false, scaled), 2, 5.0f, 7.0f,
+               350.0f);
+    INode* meshNode = enginetest::AddTriObjectNode({P(0, 0), P(1, 0), P(0, 1)}, {{0, 1, 2}});
+    t.SetEntry(4, meshNode, 6, 1.0f, 50.0f);
+    INode* repeats = AddPolylineNode({P(2, 2), P(2, 2), P(30, 5), P(30, 5), P(31, 40)});
+    t.SetEntry(6, repeats, 3, 1.0f, 4.0f, 90.0f);
     t.SetEntry(7, AddPolylineNode({P(0, 30), P(40, 32)}), 3, 0.0f, 3.0f);
     t.SetEntry(9, AddPolylineNode({P(5, 5), P(15, 5), P(15, 6), P(5, 6.5f)}, true), 2, 1.0f, 3.0f);
-    t.SetEntry(199, AddPolylineNode(Wavy(12, 0, 0, 40, 3, 3), false, TurnedShifted(0.2f, 4, 4)), 4, 2.0f, 40.0f);
+    INode* last = AddPolylineNode(Wavy(12, 0, 0, 40, 3, 3), false, TurnedShifted(0.2f, 4, 4));
+    t.SetEntry(199, last, 4, 2.0f, 40.0f);
     t.pb->SetValue(kGlobalMapCh, 0, 1);
     t.pb->SetValue(kGlobalAngle, 0, 33.0f);
 }
@@ -819,7 +837,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SceneCase{"JitteredGridManyEntries",
                   [] {
-                      Mesh m = GridMesh(40, 36, 1.25f, P(-2, -3), [](int i, int j) { return MtlID((i / 7 + j / 9) % 3); }, 0.3f);
+                      auto id = [](int i, int j) { return MtlID((i / 7 + j / 9) % 3); };
+                      Mesh m = GridMesh(40, 36, 1.25f, P(-2, -3), id, 0.3f);
                       // Selections carried in: all replaced.
                       for (int f = 0; f < m.numFaces; f += 7) m.faceSel.Set(f);
                       for (int v = 0; v < m.numVerts; v += 5) m.vertSel.Set(v);
@@ -828,10 +847,15 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   Matrix3(), ManyEntries, true},
         SceneCase{"PlacedLand",
-                  [] { return GridMesh(30, 30, 1.5f, P(-20, -25), [](int i, int) { return MtlID(i > 12); }, 0.25f, 9); },
+                  [] {
+                      auto id = [](int i, int) { return MtlID(i > 12); };
+                      return GridMesh(30, 30, 1.5f, P(-20, -25), id, 0.25f, 9);
+                  },
                   TurnedShifted(0.4f, 15, 10), ManyEntries, true},
-        SceneCase{"CollinearCentres", [] { return CollinearCentres(false); }, Matrix3(), CrossingStrips, true},
-        SceneCase{"FarOutlier", [] { return CollinearCentres(true); }, Matrix3(), CrossingStrips, true},
+        SceneCase{"CollinearCentres", [] { return CollinearCentres(false); }, Matrix3(),
+                  CrossingStrips, true},
+        SceneCase{"FarOutlier", [] { return CollinearCentres(true); }, Matrix3(), CrossingStrips,
+                  true},
         SceneCase{"NoSegment",
                   [] {
                       Mesh m = GridMesh(3, 3, 1.0f, P(0, 0), [](int i, int) { return MtlID(i); });
