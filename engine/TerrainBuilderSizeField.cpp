@@ -8,16 +8,34 @@
 // by at most 0.3 cells per cell of distance (eight directional sweeps), and the
 // frame keeps the direction whose length vector reaches highest in y.
 //
-// Threads: every sweep of the growth limit runs along independent lines (rows,
-// columns, diagonals or anti-diagonals); bands of adjacent lines go to different
-// threads, each line still visited in its sweep's order, so the result is the same
-// bit for bit as the plain serial sweep whatever the thread count.
+// Threads. Each sweep of the growth limit carries values along independent lines
+// (rows, columns, diagonals or anti-diagonals); a line's pairs must be visited in
+// the sweep's order, lines in any order. The grid is cut into horizontal strips,
+// one per thread, each strip kept by the same thread through the whole phase so
+// that its values stay in that core's cache. Rows lie inside a strip. A line
+// crossing strips is carried as a pipeline: a strip handles the destination
+// columns block by block and starts a block once the strip it reads from has
+// finished that block (and the one its lines come from) -- for downward sweeps
+// the strip above, for upward ones the strip below:
+//
+//      strip 0   [b0][b1][b2][b3] ...        block counts per strip, in one
+//      strip 1       [b0][b1][b2][b3] ...    counter running through the six
+//      strip 2           [b0][b1][b2] ...    cross sweeps of a pass
+//
+// Every pair is still evaluated after its source's final value and before any
+// later reader, so the result is the serial sweep's, bit for bit, whatever the
+// number of threads.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
-#include "Parallel.h"
 #include "SizeField.h"
 #include "TerrainBuilder.h"
 #include "platform/core/Interface.h"
@@ -27,101 +45,213 @@ namespace {
 constexpr float kPiF = 3.1415927f;  // single-precision pi
 
 // The destination keeps the smaller of its value and the source's plus d.
-// Written as an unconditional select so that a band of independent lines can be
+// Written as an unconditional select so that a row of independent pairs can be
 // vectorised; it stores the same value the strict test would keep.
 inline void Relax(const float* src, float* dst, float d) {
     float v = *src + d;
     *dst = v < *dst ? v : *dst;
 }
 
-// Sweeps +x then -x along one row of n values.
-void RowSweeps(float* row, int n, float step) {
-    for (int x = 0; x + 1 < n; ++x) Relax(row + x, row + x + 1, step);
-    for (int x = n - 1; x >= 1; --x) Relax(row + x, row + x - 1, step);
+// A fixed team of threads, started once per phase. RunEach runs body(i) once on
+// each member i = 0 .. Size() - 1 (0 is the calling thread) and returns when all
+// are done; every member is a thread of its own, so members may wait for each
+// other. A team that cannot start a thread works with fewer members.
+class Team {
+public:
+    explicit Team(int threads) {
+        try {
+            for (int i = 1; i < threads; ++i) workers_.emplace_back([this, i] { Work(i); });
+        } catch (...) {
+            // Fewer members; the results do not depend on their number.
+        }
+    }
+    ~Team() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+            ++generation_;
+        }
+        wake_.notify_all();
+        for (std::thread& t : workers_) t.join();
+    }
+    Team(const Team&) = delete;
+    Team& operator=(const Team&) = delete;
+
+    int Size() const { return 1 + static_cast<int>(workers_.size()); }
+
+    template <class Body>
+    void RunEach(Body&& body) {
+        if (workers_.empty()) {
+            body(0);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            call_ = [](void* b, int i) { (*static_cast<std::remove_reference_t<Body>*>(b))(i); };
+            body_ = &body;
+            busy_ = static_cast<int>(workers_.size());
+            ++generation_;
+        }
+        wake_.notify_all();
+        body(0);
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return busy_ == 0; });
+    }
+
+private:
+    void Work(int index) {
+        unsigned seen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [&] { return generation_ != seen; });
+                seen = generation_;
+                if (stop_) return;
+            }
+            call_(body_, index);
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (--busy_ == 0) done_.notify_one();
+        }
+    }
+
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    unsigned generation_ = 0;
+    bool stop_ = false;
+    int busy_ = 0;
+    void (*call_)(void*, int) = nullptr;
+    void* body_ = nullptr;
+};
+
+// Rows are swept in groups of this many, side by side, so that their independent
+// chains of dependent additions overlap.
+constexpr int kRowGroup = 8;
+
+// Sweeps +x then -x along the rows [y0, y1) of an n-wide grid.
+void RowSweeps(float* S, int n, float step, int y0, int y1) {
+    if (n < 2) return;
+    for (int g = y0; g < y1; g += kRowGroup) {
+        float* rows[kRowGroup];
+        float carry[kRowGroup];
+        const int count = std::min(kRowGroup, y1 - g);
+        for (int r = 0; r < count; ++r) rows[r] = S + static_cast<size_t>(g + r) * n;
+        for (int r = 0; r < count; ++r) carry[r] = rows[r][0];
+        for (int x = 1; x < n; ++x)
+            for (int r = 0; r < count; ++r) {
+                float v = carry[r] + step;
+                float d = rows[r][x];
+                carry[r] = rows[r][x] = v < d ? v : d;
+            }
+        for (int r = 0; r < count; ++r) carry[r] = rows[r][n - 1];
+        for (int x = n - 2; x >= 0; --x)
+            for (int r = 0; r < count; ++r) {
+                float v = carry[r] + step;
+                float d = rows[r][x];
+                carry[r] = rows[r][x] = v < d ? v : d;
+            }
+    }
 }
 
-// Sweeps +y then -y along the columns [x0, x1).
-void ColumnSweeps(float* S, int n, float step, int x0, int x1) {
-    for (int y = 0; y + 1 < n; ++y) {
-        const float* src = S + static_cast<size_t>(y) * n;
-        float* dst = S + static_cast<size_t>(y + 1) * n;
-        for (int x = x0; x < x1; ++x) Relax(src + x, dst + x, step);
-    }
-    for (int y = n - 1; y >= 1; --y) {
-        const float* src = S + static_cast<size_t>(y) * n;
-        float* dst = S + static_cast<size_t>(y - 1) * n;
-        for (int x = x0; x < x1; ++x) Relax(src + x, dst + x, step);
-    }
-}
+// The six sweeps across rows, in their order: (dx, dy) of source to destination.
+struct CrossSweep {
+    int dx, dy;
+    bool diagonal;
+};
+constexpr CrossSweep kCrossSweeps[6] = {
+    {0, 1, false}, {0, -1, false},  // +y, -y
+    {1, 1, true},  {-1, -1, true},  // +x+y, -x-y
+    {-1, 1, true}, {1, -1, true},   // -x+y, +x-y
+};
 
-// Sweeps +x+y then -x-y along the diagonals x - y in [c0, c1). In row y these
-// diagonals are the contiguous run x in [c0 + y, c1 + y).
-void DiagonalSweeps(float* S, int n, float dstep, int c0, int c1) {
-    for (int y = 0; y + 1 < n; ++y) {
-        int xa = std::max(0, c0 + y), xb = std::min(n - 1, c1 + y);  // sources x <= n - 2
-        const float* src = S + static_cast<size_t>(y) * n;
-        float* dst = S + static_cast<size_t>(y + 1) * n;
-        for (int x = xa; x < xb; ++x) Relax(src + x, dst + (x + 1), dstep);
-    }
-    for (int y = n - 1; y >= 1; --y) {
-        int xa = std::max(1, c0 + y), xb = std::min(n, c1 + y);  // sources x >= 1
-        const float* src = S + static_cast<size_t>(y) * n;
-        float* dst = S + static_cast<size_t>(y - 1) * n;
-        for (int x = xa; x < xb; ++x) Relax(src + x, dst + (x - 1), dstep);
-    }
-}
-
-// Sweeps -x+y then +x-y along the anti-diagonals x + y in [c0, c1). In row y these
-// are the contiguous run x in [c0 - y, c1 - y).
-void AntiDiagonalSweeps(float* S, int n, float dstep, int c0, int c1) {
-    for (int y = 0; y + 1 < n; ++y) {
-        int xa = std::max(1, c0 - y), xb = std::min(n, c1 - y);  // sources x >= 1
-        const float* src = S + static_cast<size_t>(y) * n;
-        float* dst = S + static_cast<size_t>(y + 1) * n;
-        for (int x = xa; x < xb; ++x) Relax(src + x, dst + (x - 1), dstep);
-    }
-    for (int y = n - 1; y >= 1; --y) {
-        int xa = std::max(0, c0 - y), xb = std::min(n - 1, c1 - y);  // sources x <= n - 2
-        const float* src = S + static_cast<size_t>(y) * n;
-        float* dst = S + static_cast<size_t>(y - 1) * n;
-        for (int x = xa; x < xb; ++x) Relax(src + x, dst + (x + 1), dstep);
-    }
-}
+// Columns per pipeline block.
+constexpr int kBlock = 32;
 
 // The diagonal step: step * sqrt(2) with sqrt(2) in double, stored as a float.
 float DiagonalStep(float step) { return static_cast<float>(step * std::sqrt(2.0)); }
 
-// Band widths: wide enough to vectorise and to keep a band in cache lines of its
-// own, narrow enough to give every thread several bands.
-int BandWidth(int lines, int threads) {
-    int w = lines / std::max(1, threads * 4);
-    return std::max(64, w);
+// One cross sweep over the destinations of rows [y0, y1) and columns [x0, x1):
+// each destination (x, y) takes its source (x - dx, y - dy), rows in the sweep's
+// order.
+void SweepBlock(float* S, int n, const CrossSweep& sw, float d, int y0, int y1, int x0, int x1) {
+    // Destinations whose source lies inside the grid.
+    x0 = std::max(x0, sw.dx > 0 ? 1 : 0);
+    x1 = std::min(x1, sw.dx < 0 ? n - 1 : n);
+    if (x0 >= x1) return;
+    auto row = [&](int y) {
+        const float* src = S + static_cast<size_t>(y - sw.dy) * n;
+        float* dst = S + static_cast<size_t>(y) * n;
+        for (int x = x0; x < x1; ++x) Relax(src + (x - sw.dx), dst + x, d);
+    };
+    if (sw.dy > 0) {
+        for (int y = std::max(y0, 1); y < y1; ++y) row(y);
+    } else {
+        for (int y = std::min(y1, n - 1) - 1; y >= y0; --y) row(y);
+    }
 }
 
-// The sweeps across lines (columns, diagonals, anti-diagonals): sweeps 3 to 8 of
-// one growth-limit pass. The row sweeps (1 and 2) are done by the caller.
-void CrossSweeps(int n, float step, float* S, int threads) {
-    float dstep = DiagonalStep(step);
-    int cw = BandWidth(n, threads);
-    ParallelFor((n + cw - 1) / cw, threads, 1,
-                [&](int b) { ColumnSweeps(S, n, step, b * cw, std::min(n, (b + 1) * cw)); });
-    // Diagonals x - y run from -(n - 1) to n - 1, anti-diagonals x + y from 0 to 2n - 2.
-    int lines = 2 * n - 1;
-    int dw = BandWidth(lines, threads);
-    int bands = (lines + dw - 1) / dw;
-    ParallelFor(bands, threads, 1, [&](int b) {
-        int c0 = -(n - 1) + b * dw;
-        DiagonalSweeps(S, n, dstep, c0, std::min(n, c0 + dw));
-    });
-    ParallelFor(bands, threads, 1, [&](int b) {
-        int c0 = b * dw;
-        AntiDiagonalSweeps(S, n, dstep, c0, std::min(lines, c0 + dw));
-    });
-}
+// The strips of one phase and their pipeline counters.
+class Strips {
+public:
+    Strips(int n, int members) : n_(n), count_(std::max(1, std::min(members, n / 8))), done_(new Counter[count_]) {}
 
-// 1 / |m * d|; an infinite size where the metric has no length in direction d.
+    int Count() const { return count_; }
+    int Begin(int s) const { return static_cast<int>(static_cast<long long>(n_) * s / count_); }
+    int End(int s) const { return Begin(s + 1); }
+    void Reset() {
+        for (int s = 0; s < count_; ++s) done_[s].v.store(0, std::memory_order_relaxed);
+    }
+
+    // The six cross sweeps of one growth-limit pass on strip s.
+    void CrossSweeps(float* S, float step, int s) {
+        const float dstep = DiagonalStep(step);
+        const int blocks = (n_ + kBlock - 1) / kBlock;
+        int counted = 0;
+        for (const CrossSweep& sw : kCrossSweeps) {
+            const int from = sw.dy > 0 ? s - 1 : s + 1;  // the strip whose rows we read
+            const bool wait = from >= 0 && from < count_;
+            const float d = sw.diagonal ? dstep : step;
+            for (int p = 0; p < blocks; ++p) {
+                // Lines run toward +x from lower blocks, toward -x from higher ones.
+                const int b = sw.dx < 0 ? blocks - 1 - p : p;
+                const int need = counted + p + 1;
+                if (wait) Await(done_[from].v, need);
+                SweepBlock(S, n_, sw, d, Begin(s), End(s), b * kBlock, std::min(n_, (b + 1) * kBlock));
+                done_[s].v.store(need, std::memory_order_release);
+                done_[s].v.notify_all();
+            }
+            counted += blocks;
+        }
+    }
+
+private:
+    // Waits until counter reaches need: a short spin for the common case of a
+    // neighbour a block ahead, then a blocking wait, so that a strip whose
+    // neighbour's thread is not running does not burn the core it needs.
+    static void Await(std::atomic<int>& counter, int need) {
+        for (int spin = 0; spin < 4096; ++spin) {
+            if (counter.load(std::memory_order_acquire) >= need) return;
+            if (spin >= 16) std::this_thread::yield();
+        }
+        for (int seen = counter.load(std::memory_order_acquire); seen < need;
+             seen = counter.load(std::memory_order_acquire))
+            counter.wait(seen, std::memory_order_acquire);
+    }
+
+    struct alignas(64) Counter {
+        std::atomic<int> v{0};
+    };
+    int n_;
+    int count_;
+    std::unique_ptr<Counter[]> done_;
+};
+
+// 1 / |m * d| (the row combination d.x * r0 + d.y * r1 written out); an infinite
+// size where the metric has no length in direction d.
 inline float WantedLength(const Matrix2x2& m, const Point2& d) {
-    float len = m.RowCombination(d).Length();
+    float vx = d.x * m.r0.x + d.y * m.r1.x;
+    float vy = d.x * m.r0.y + d.y * m.r1.y;
+    float len = std::sqrt(vx * vx + vy * vy);
     return len > 0.0f ? 1.0f / len : std::numeric_limits<float>::infinity();
 }
 
@@ -129,8 +259,13 @@ inline float WantedLength(const Matrix2x2& m, const Point2& d) {
 
 void LimitGrowth(int n, float step, float* S, int threads) {
     if (n < 2 || S == nullptr) return;
-    ParallelFor(n, threads, 16, [&](int y) { RowSweeps(S + static_cast<size_t>(y) * n, n, step); });
-    CrossSweeps(n, step, S, threads);
+    Team team(std::max(1, threads));
+    Strips strips(n, team.Size());
+    team.RunEach([&](int s) {
+        if (s >= strips.Count()) return;
+        RowSweeps(S, n, step, strips.Begin(s), strips.End(s));
+        strips.CrossSweeps(S, step, s);
+    });
 }
 
 void TerrainBuilder::CurvatureMetric(int x, int y, Matrix2x2& out) const {
@@ -163,7 +298,6 @@ void TerrainBuilder::CurvatureMetric(int x, int y, Matrix2x2& out) const {
 void TerrainBuilder::BuildSizeField() {
     const int nn = std::max(0, n);
     const size_t count = static_cast<size_t>(nn) * nn;
-    const int team = std::max(1, threads);
     float r = static_cast<float>(nn) * cell * 0.1f;
     float step = cell * 0.3f;
 
@@ -173,58 +307,65 @@ void TerrainBuilder::BuildSizeField() {
     std::vector<Matrix2x2> M(count, Matrix2x2(Point2(inv, 0.0f), Point2(0.0f, inv)));
     std::vector<float> S(count);
     std::vector<Matrix2x2> field(count);
+    Team team(std::max(1, threads));
+    Strips strips(nn, team.Size());
 
     Interface* ip = GetCOREInterface();
     ip->ProgressStart(_M("Mesh Distortion Building"), TRUE, ProgressNoop, nullptr);
     ip->ProgressUpdate(0);
 
-    if (nn >= 3) {
-        ParallelFor(nn - 2, team, 8, [&](int row) {
-            int y = row + 1;
+    team.RunEach([&](int s) {
+        if (s >= strips.Count()) return;
+        for (int y = std::max(1, strips.Begin(s)); y < std::min(nn - 1, strips.End(s)); ++y)
             for (int x = 1; x <= nn - 2; ++x) CurvatureMetric(x, y, M[static_cast<size_t>(y) * nn + x]);
-        });
-    }
+    });
 
     // Direction 0 seeds both rows of every frame; directions 1 to 31 then raise r1
-    // where their length vector reaches higher in y. Each row pass below also
-    // takes in the previous direction's result, so that every node is visited
-    // once per direction outside the growth limit.
+    // where their length vector reaches higher in y (ties keep the earlier one).
+    // Each strip first takes in the previous direction's limited sizes, then works
+    // out and limits the next direction's.
+    auto takeIn = [&](int k, const Point2& d, int y) {
+        size_t base = static_cast<size_t>(y) * nn;
+        for (int x = 0; x < nn; ++x) {
+            float s = S[base + x];
+            Matrix2x2& f = field[base + x];
+            if (k == 0) {
+                Point2 v = Point2(1.0f, 0.0f) * s;
+                f = Matrix2x2(v, v);
+            } else {
+                // Selected rather than branched on: which direction wins varies
+                // from node to node without pattern.
+                Point2 v = d * s;
+                bool higher = f.r1.y < v.y;
+                f.r1.x = higher ? v.x : f.r1.x;
+                f.r1.y = higher ? v.y : f.r1.y;
+            }
+        }
+    };
     Point2 dir(1.0f, 0.0f), prevDir = dir;
-    for (int k = 0; k < 32; ++k) {
-        if (k > 0) {
+    for (int k = 0; k <= 32; ++k) {
+        if (k > 0 && k < 32) {
             ip->ProgressUpdate((k * 100) / 32);
             float theta = static_cast<float>(static_cast<double>(k) / 32.0 * static_cast<double>(kPiF));
             dir = Point2(static_cast<float>(std::cos(static_cast<double>(theta))),
                          static_cast<float>(std::sin(static_cast<double>(theta))));
         }
-        ParallelFor(nn, team, 16, [&](int y) {
-            size_t base = static_cast<size_t>(y) * nn;
-            float* row = S.data() + base;
-            if (k == 1) {
-                for (int x = 0; x < nn; ++x) {
-                    Point2 v = Point2(1.0f, 0.0f) * row[x];
-                    field[base + x] = Matrix2x2(v, v);
-                }
-            } else if (k > 1) {
-                for (int x = 0; x < nn; ++x) {
-                    Matrix2x2& fr = field[base + x];
-                    if (fr.r1.y < row[x] * prevDir.y) fr.r1 = prevDir * row[x];
-                }
+        strips.Reset();
+        team.RunEach([&](int s) {
+            if (s >= strips.Count()) return;
+            const int y0 = strips.Begin(s), y1 = strips.End(s);
+            for (int y = y0; y < y1; ++y) {
+                if (k > 0) takeIn(k - 1, prevDir, y);
+                if (k == 32) continue;
+                size_t base = static_cast<size_t>(y) * nn;
+                for (int x = 0; x < nn; ++x) S[base + x] = WantedLength(M[base + x], dir);
             }
-            for (int x = 0; x < nn; ++x) row[x] = WantedLength(M[base + x], dir);
-            RowSweeps(row, nn, step);
+            if (k == 32) return;
+            RowSweeps(S.data(), nn, step, y0, y1);
+            strips.CrossSweeps(S.data(), step, s);
         });
-        CrossSweeps(nn, step, S.data(), team);
         prevDir = dir;
     }
-    // Takes in direction 31.
-    ParallelFor(nn, team, 16, [&](int y) {
-        size_t base = static_cast<size_t>(y) * nn;
-        for (int x = 0; x < nn; ++x) {
-            Matrix2x2& fr = field[base + x];
-            if (fr.r1.y < S[base + x] * prevDir.y) fr.r1 = prevDir * S[base + x];
-        }
-    });
 
     ip->ProgressEnd();
     sizeField.swap(field);

@@ -1,0 +1,150 @@
+// The whole surface build (BuildSurface: spline sampling, heightfield, platforms,
+// size field, advancing front and votes) at "Interations" 9, 10 and 11, on one
+// thread, on 8 and on all cores.
+//
+//   BuildSurfaceBench --benchmark_counters_tabular=true
+//
+// Fixture: the shared terrain scene with height lines, its two pads and the steep
+// escarpment.
+//
+// Counters: n (nodes per side); triangles and vertices of the generator's mesh;
+// arraysMB, what the builder holds at the end (heights, ids, size field and the
+// generator's arrays at their capacity); peakRssMB, the process's peak resident
+// size so far (runs go from small to large grids, so it tracks the largest run up
+// to that line); speedup, the one-thread time over this run's for the same
+// "Interations"; identical, 1 when this run's mesh equals the one-thread run's bit
+// for bit; consistent, 1 when the mesh passes CheckConsistency.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/fixtures/TerrainFixture.h"
+#include "engine/TerrainBuilder.h"
+#include "platform/core/Interface.h"
+#include "platform/params/ParamBlock2.h"
+
+namespace {
+
+struct Scene {
+    TerrainFixtureOptions options;
+    TerrainFixture fixture;
+};
+
+// One scene at a time: the fixture owns the core interface's scene.
+Scene& GetScene(int it) {
+    static std::unique_ptr<Scene> scene;
+    if (scene && scene->options.interations == it) return *scene;
+    if (scene && scene->fixture.pb) scene->fixture.pb->DeleteThis();
+    scene = std::make_unique<Scene>();
+    scene->options.platforms = true;
+    scene->options.steepGround = true;
+    scene->options.interations = it;
+    scene->fixture = BuildTerrainFixture(scene->options);
+    return *scene;
+}
+
+double PeakRssMB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+}
+
+int AllCores() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+struct Mesh {
+    std::vector<GenVertex> vertices;
+    std::vector<GenTriangle> triangles;
+};
+
+bool SameMesh(const TerrainBuilder& b, const Mesh& m) {
+    if (static_cast<size_t>(b.vertexCount) != m.vertices.size() ||
+        static_cast<size_t>(b.triangleCount) != m.triangles.size())
+        return false;
+    for (int v = 0; v < b.vertexCount; ++v) {
+        const GenVertex &a = b.vertices[v], &c = m.vertices[v];
+        if (std::memcmp(&a.pos, &c.pos, sizeof a.pos) != 0 || a.triCount != c.triCount || a.active != c.active ||
+            std::memcmp(a.tris, c.tris, sizeof(int) * a.triCount) != 0)
+            return false;
+    }
+    return std::memcmp(b.triangles.data(), m.triangles.data(), m.triangles.size() * sizeof(GenTriangle)) == 0;
+}
+
+void BM_BuildSurface(benchmark::State& state) {
+    const int it = static_cast<int>(state.range(0));
+    const int threads = state.range(1) == 0 ? AllCores() : static_cast<int>(state.range(1));
+    Scene& scene = GetScene(it);
+    static std::map<int, Mesh> serialMesh;
+    static std::map<int, double> serialSeconds;
+    Interface* ip = GetCOREInterface();
+    bool identical = true, consistent = true;
+    double total = 0.0, arraysMB = 0.0;
+    int n = 0, triangles = 0, vertices = 0;
+    for (auto _ : state) {
+        ip->ClearProgressCalls();
+        TerrainBuilder b;
+        b.threads = threads;
+        const auto start = std::chrono::steady_clock::now();
+        bool ok = b.BuildSurface(scene.fixture.pb);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        if (!ok) {
+            state.SkipWithError("BuildSurface failed");
+            break;
+        }
+        n = b.n;
+        triangles = b.triangleCount;
+        vertices = b.vertexCount;
+        arraysMB = (b.heights.size() * sizeof(float) + b.ids.size() * sizeof(std::int32_t) +
+                    b.sizeField.size() * sizeof(Matrix2x2) + b.vertices.size() * sizeof(GenVertex) +
+                    b.triangles.size() * sizeof(GenTriangle)) /
+                   (1024.0 * 1024.0);
+        std::string why;
+        if (!b.CheckConsistency(&why)) {
+            consistent = false;
+            std::fprintf(stderr, "it %d, %d threads: %s\n", it, threads, why.c_str());
+        }
+        if (threads == 1) {
+            Mesh& m = serialMesh[it];
+            m.vertices.assign(b.vertices.begin(), b.vertices.begin() + b.vertexCount);
+            m.triangles.assign(b.triangles.begin(), b.triangles.begin() + b.triangleCount);
+        } else if (serialMesh.count(it)) {
+            identical = identical && SameMesh(b, serialMesh[it]);
+        }
+        state.ResumeTiming();
+    }
+    const double seconds = total / std::max<benchmark::IterationCount>(1, state.iterations());
+    if (threads == 1) serialSeconds[it] = seconds;
+    state.counters["n"] = n;
+    state.counters["threads"] = threads;
+    state.counters["triangles"] = triangles;
+    state.counters["vertices"] = vertices;
+    state.counters["arraysMB"] = arraysMB;
+    state.counters["peakRssMB"] = PeakRssMB();
+    state.counters["speedup"] = serialSeconds.count(it) ? serialSeconds[it] / seconds : 0.0;
+    state.counters["identical"] = identical ? 1 : 0;
+    state.counters["consistent"] = consistent ? 1 : 0;
+}
+
+// Arguments: "Interations", threads (0 = all cores). One-thread runs come first so
+// that the others can report their speed-up and identity.
+void Args(benchmark::internal::Benchmark* b) {
+    for (int it : {9, 10, 11})
+        for (int threads : {1, 8, 0}) b->Args({it, threads});
+    b->ArgNames({"it", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_BuildSurface)->Apply(Args);
+
+}  // namespace
+
+BENCHMARK_MAIN();
