@@ -22,9 +22,12 @@
 // heights and ids. The last grid row and column are never filled by a triangle or
 // an edge band; they take values only through the sweeps.
 //
-// Threading: the sweeps may run their independent lines on `threads` threads; the
-// result is bit for bit that of the serial visiting order. The layer itself is used
-// by one thread.
+// Threading: with `threads` > 1 the propagation runs consecutive sweeps of a grid as
+// a pipeline down its rows on that many threads, each sweep whole and in its own
+// visiting order, so the result is bit for bit that of the serial order; the grid
+// passes (reset, merge, clamp) split into row blocks. The progress updates keep
+// their serial order and are sent from the calling thread. The layer itself is
+// used by one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -71,11 +74,10 @@ public:
 // lies in the grid hands it grid[c] - |(dx, dy)| * step when that is strictly
 // greater. Rows run ascending when dy > 0 (descending otherwise), columns ascending
 // when dx > 0 (descending otherwise), so a value travels any number of steps along
-// the direction in one sweep. threads > 1 runs independent lines concurrently with
-// the same result.
-void SweepLower(float* grid, int n, float step, int dx, int dy, int threads = 1);
+// the direction in one sweep.
+void SweepLower(float* grid, int n, float step, int dx, int dy);
 // The same for the upper envelope: grid[c] + |(dx, dy)| * step when strictly less.
-void SweepUpper(float* grid, int n, float step, int dx, int dy, int threads = 1);
+void SweepUpper(float* grid, int n, float step, int dx, int dy);
 
 // The 136 sweep directions, in sweep order: (dx, dy) with |dx|, |dy| <= 8,
 // dx^2 + dy^2 <= 72 and no common factor, dy the outer loop from -8, dx the inner.
@@ -111,7 +113,8 @@ public:
     // The wedges of edge a-b (grid units) on the nodes within 3 grid steps of it.
     void EdgeSlopes(Point3 a, Point3 b);
     // Carries the scratch envelopes across the grid: 136 directions, a lower and an
-    // upper sweep each, with two progress updates per direction.
+    // upper sweep each, with two progress updates per direction (after the lower
+    // sweep and after the upper sweep of that direction, in this order).
     void PropagateSlopes();
 
     float upStep = 0.0f;

@@ -10,10 +10,12 @@
 // Arithmetic is single precision in the written order; the few double-precision
 // steps (angles, tangents, square roots, truncations) are marked where they happen.
 //
-// Threading: a sweep's values travel only along lines of its direction, so the
-// lines are independent; the threaded sweeps split the grid into bundles of whole
-// lines and run each bundle in the serial visiting order, which gives the serial
-// result bit for bit.
+// Threading: one sweep streams whole rows, which is what the memory system serves
+// best; splitting a sweep into column strips or slanted bundles of its lines was
+// slower on several threads than on one. So a sweep stays whole on one thread,
+// and consecutive sweeps of a grid run concurrently as a pipeline down the rows,
+// each starting on a row once its predecessor is done with it (RunPipeline). The
+// lower and upper envelopes are independent pipelines.
 #include "PlatformLayer.h"
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "GeometryHelpers.h"
 #include "LandParams.h"
@@ -65,15 +68,18 @@ void ProgressUpdate(Interface* ip, int pct) {
 
 // A fixed team of worker threads for the many short parallel steps of one
 // propagation: starting threads per sweep would cost more than a sweep at the
-// default grid size. Run hands out items in index order to the team and the
-// calling thread and returns when every item is done and every worker is idle
-// again. Workers spin briefly between steps, then sleep.
+// default grid size. Participant 0 is the calling thread, 1 .. Size() - 1 the
+// workers. Run hands out items in index order to all participants; RunEach gives
+// every participant exactly one call with its own index, so that a participant
+// keeps working on the same part of the grid from one sweep to the next. Both
+// return when every call is done and every worker is idle again. Workers spin
+// briefly between steps, then sleep.
 class SweepTeam {
 public:
     explicit SweepTeam(int threads) {
         for (int i = 1; i < threads; ++i) {
             try {
-                workers_.emplace_back([this] { Work(); });
+                workers_.emplace_back([this, i] { Work(i); });
             } catch (...) {
                 break;   // fewer threads; the result does not depend on their number
             }
@@ -93,7 +99,7 @@ public:
 
     int Size() const { return static_cast<int>(workers_.size()) + 1; }
 
-    // body(i) for i in [0, count); body must not throw.
+    // body(i) for i in [0, count), in any distribution; body must not throw.
     template <class Body>
     void Run(int count, Body& body) {
         if (count <= 0) return;
@@ -101,29 +107,46 @@ public:
             for (int i = 0; i < count; ++i) body(i);
             return;
         }
+        Start(&body, [](void* ctx, int i) { (*static_cast<Body*>(ctx))(i); }, count, false);
+    }
+    // body(p) once for every participant p in [0, Size()); body must not throw.
+    template <class Body>
+    void RunEach(Body& body) {
+        if (workers_.empty()) {
+            body(0);
+            return;
+        }
+        Start(&body, [](void* ctx, int i) { (*static_cast<Body*>(ctx))(i); }, Size(), true);
+    }
+
+private:
+    void Start(void* ctx, void (*fn)(void*, int), int count, bool each) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            ctx_ = &body;
-            fn_ = [](void* ctx, int i) { (*static_cast<Body*>(ctx))(i); };
+            ctx_ = ctx;
+            fn_ = fn;
             count_ = count;
+            each_ = each;
             next_.store(0, std::memory_order_relaxed);
             busy_.store(static_cast<int>(workers_.size()), std::memory_order_relaxed);
             generation_.fetch_add(1, std::memory_order_release);
         }
         wake_.notify_all();
-        Drain();
+        Share(0);
         while (busy_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
     }
-
-private:
-    void Drain() {
+    void Share(int participant) {
+        if (each_) {
+            fn_(ctx_, participant);
+            return;
+        }
         for (;;) {
             int i = next_.fetch_add(1, std::memory_order_relaxed);
             if (i >= count_) return;
             fn_(ctx_, i);
         }
     }
-    void Work() {
+    void Work(int participant) {
         unsigned seen = 0;
         for (;;) {
             unsigned g = generation_.load(std::memory_order_acquire);
@@ -138,7 +161,7 @@ private:
             }
             if (stop_.load(std::memory_order_acquire)) return;
             seen = g;
-            Drain();
+            Share(participant);
             busy_.fetch_sub(1, std::memory_order_acq_rel);
         }
     }
@@ -150,6 +173,7 @@ private:
     std::atomic<int> next_{0};
     std::atomic<int> busy_{0};
     int count_ = 0;
+    bool each_ = false;
     void (*fn_)(void*, int) = nullptr;
     void* ctx_ = nullptr;
     std::atomic<bool> stop_{false};
@@ -192,116 +216,192 @@ inline void SweepRowAlong(float* row, int n, float s, int dx) {
     }
 }
 
-inline std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {   // b > 0
-    std::int64_t q = a / b;
-    return (a % b != 0 && a < 0) ? q - 1 : q;
-}
+// The geometry of one sweep: its step length and the rows it visits in order.
+// Row order: ascending when dy > 0, descending otherwise; a row sweep (dy = 0)
+// touches one row per step, so its order does not change the result, and it
+// runs descending like the sweeps with dy < 0 that come before it.
+struct SweepPlan {
+    float s = 0.0f;
+    int dx = 0, dy = 0, n = 0;
+    int xs = 0, xe = 0;       // source columns whose target lies in the grid
+    int first = 0, rows = 0;  // first source row, number of source rows
+    int stepY = 1;            // +1 ascending, -1 descending
+    bool empty = true;
+
+    SweepPlan(int n_, float step, int dx_, int dy_) : dx(dx_), dy(dy_), n(n_) {
+        if (n <= 0 || (dx == 0 && dy == 0)) return;   // a zero step changes nothing
+        s = Sqrt(static_cast<double>(dx * dx + dy * dy)) * step;
+        xs = std::max(0, -dx);
+        xe = std::min(n, n - dx);
+        const int ys = std::max(0, -dy), ye = std::min(n, n - dy);
+        if (xs >= xe || ys >= ye) return;
+        stepY = dy > 0 ? 1 : -1;
+        first = dy > 0 ? ys : ye - 1;
+        rows = ye - ys;
+        empty = false;
+    }
+    // Position of row y in the sweep's order over all n rows.
+    int OrderOf(int y) const { return stepY > 0 ? y : n - 1 - y; }
+
+    template <bool kLower>
+    void Row(float* grid, int y) const {
+        if (dy == 0)
+            SweepRowAlong<kLower>(grid + static_cast<std::ptrdiff_t>(y) * n, n, s, dx);
+        else
+            SweepSpan<kLower>(grid, n, s, dx, dy, y, xs, xe);
+    }
+    template <bool kLower>
+    void Run(float* grid) const {
+        if (empty) return;
+        for (int r = 0, y = first; r < rows; ++r, y += stepY) Row<kLower>(grid, y);
+    }
+};
 
 template <bool kLower>
-void Sweep(float* grid, int n, float step, int dx, int dy, SweepTeam* team) {
-    if (!grid || n <= 0 || (dx == 0 && dy == 0)) return;   // a zero step changes nothing
-    const float s = Sqrt(static_cast<double>(dx * dx + dy * dy)) * step;
-    // Sources c whose target c + (dx, dy) lies in the grid.
-    const int xs = std::max(0, -dx), xe = std::min(n, n - dx);
-    const int ys = std::max(0, -dy), ye = std::min(n, n - dy);
-    if (xs >= xe || ys >= ye) return;
-    const int workers = team ? team->Size() : 1;
+void Sweep(float* grid, int n, float step, int dx, int dy) {
+    if (!grid) return;
+    SweepPlan(n, step, dx, dy).Run<kLower>(grid);
+}
 
-    if (dy == 0) {
-        // Every row is one line of the direction.
-        if (workers <= 1) {
-            for (int y = 0; y < n; ++y) SweepRowAlong<kLower>(grid + static_cast<std::ptrdiff_t>(y) * n, n, s, dx);
-            return;
-        }
-        const int rowsPerItem = std::max(1, n / (workers * 4));
-        const int count = (n + rowsPerItem - 1) / rowsPerItem;
-        auto body = [&](int item) {
-            const int y1 = std::min(n, (item + 1) * rowsPerItem);
-            for (int y = item * rowsPerItem; y < y1; ++y)
-                SweepRowAlong<kLower>(grid + static_cast<std::ptrdiff_t>(y) * n, n, s, dx);
-        };
-        team->Run(count, body);
-        return;
-    }
+// Rows of the grid, in its sweep's order, that a sweep has finished with (it will
+// neither read nor write them again); on a cache line of its own.
+struct alignas(64) RowProgress {
+    std::atomic<int> rows{0};
+};
 
-    if (workers <= 1) {
-        if (dy > 0) {
-            for (int y = ys; y < ye; ++y) SweepSpan<kLower>(grid, n, s, dx, dy, y, xs, xe);
-        } else {
-            for (int y = ye - 1; y >= ys; --y) SweepSpan<kLower>(grid, n, s, dx, dy, y, xs, xe);
-        }
-        return;
-    }
+// One sweep of the propagation, for the threaded schedule.
+struct SweepJob {
+    float* grid = nullptr;
+    SweepPlan plan;
+    bool lower = true;
+};
 
-    // Lines of the direction are the classes of the key K = x*|dy| - y*e, with
-    // e = dx*sign(dy), which stays constant from c to c + (dx, dy). A bundle is a
-    // range [k0, k1) of keys: whole lines, disjoint from every other bundle, so
-    // bundles run concurrently. Within a bundle rows keep the serial order; in row
-    // y the bundle holds the columns x with k0 <= x*|dy| - y*e < k1.
-    const std::int64_t ady = dy > 0 ? dy : -dy;
-    const std::int64_t e = dy > 0 ? dx : -dx;
-    const std::int64_t last = n - 1;
-    const std::int64_t kMin = -last * std::max<std::int64_t>(e, 0);
-    const std::int64_t kMax = last * ady - last * std::min<std::int64_t>(e, 0);
-    const std::int64_t keys = kMax - kMin + 1;
-    const std::int64_t minWidth = 32 * ady;   // at least 32 columns per row and bundle
-    std::int64_t count = std::min<std::int64_t>(workers * 3, std::max<std::int64_t>(1, keys / minWidth));
-    const std::int64_t width = (keys + count - 1) / count;
-    count = (keys + width - 1) / width;
+// Runs the jobs (lower and upper sweeps interleaved, in the serial order) on the
+// team, with the results of the serial order bit for bit.
+//
+// Each job runs whole and in its own visiting order on one thread; consecutive
+// sweeps of a grid run as a pipeline down the rows. Job j's grid was last swept by
+// job j - 2, and job j touches a row only once job j - 2 is done with it: at its
+// source row of order q it reads that row and reads and writes the row |dy| further
+// on, so it waits until job j - 2 has finished the first q + |dy| + 1 rows of their
+// common order (all rows, when the two run in opposite orders). Every node is then
+// read and written by each sweep exactly as in the serial order.
+//
+// A thread takes a group of up to kGroup consecutive sweeps of one grid and runs
+// them as a wavefront: the first advances a few rows, each later one catches up
+// as far as its predecessor allows, so a row is swept by the whole group while it
+// is in the thread's cache and moves to another core once per group, not once per
+// sweep. Groups are taken in order and wait only on earlier groups, so the
+// earliest unfinished group always advances.
+//
+// afterJob(j) is called on the calling thread for every job in order, once the
+// job and all before it are finished (the progress updates).
+template <class AfterJob>
+void RunPipeline(SweepTeam& team, const std::vector<SweepJob>& jobs, int n, AfterJob&& afterJob) {
+    constexpr int kGroup = 8;         // sweeps per group
+    constexpr int kLeadRows = 8;      // rows the group's first sweep advances at a time
+    const int count = static_cast<int>(jobs.size());
+    std::vector<RowProgress> done(count);
 
-    auto body = [&](int item) {
-        const std::int64_t k0 = kMin + item * width;
-        const std::int64_t k1 = std::min(k0 + width, kMax + 1);
-        // Rows in which the bundle can hold a source column (one row of slack on
-        // each side; the column clip below empties those).
-        std::int64_t r0 = ys, r1 = ye - 1;
-        if (e > 0) {
-            r0 = std::max(r0, FloorDiv(xs * ady - k1 + 1, e));
-            r1 = std::min(r1, FloorDiv((xe - 1) * ady - k0, e) + 1);
-        } else if (e < 0) {
-            r0 = std::max(r0, FloorDiv(k0 - (xe - 1) * ady, -e));
-            r1 = std::min(r1, FloorDiv(k1 - 1 - xs * ady, -e) + 1);
-        }
-        if (r0 > r1) return;
-        const int first = static_cast<int>(dy > 0 ? r0 : r1);
-        const int stepY = dy > 0 ? 1 : -1;
-        const int rows = static_cast<int>(r1 - r0 + 1);
-        // Column bounds ceil((k + y*e) / |dy|) for k = k0, k1, kept as floor and
-        // remainder and advanced by y*e per row without dividing.
-        std::int64_t num0 = k0 + first * e, num1 = k1 + first * e;
-        std::int64_t q0 = FloorDiv(num0, ady), m0 = num0 - q0 * ady;
-        std::int64_t q1 = FloorDiv(num1, ady), m1 = num1 - q1 * ady;
-        const std::int64_t de = stepY * e;
-        const std::int64_t dq = FloorDiv(de, ady), dm = de - dq * ady;   // 0 <= dm < |dy|
-        for (int r = 0, y = first; r < rows; ++r, y += stepY) {
-            const std::int64_t lo = std::max<std::int64_t>(xs, q0 + (m0 != 0));
-            const std::int64_t hi = std::min<std::int64_t>(xe, q1 + (m1 != 0));
-            if (lo < hi) SweepSpan<kLower>(grid, n, s, dx, dy, y, static_cast<int>(lo), static_cast<int>(hi));
-            q0 += dq;
-            m0 += dm;
-            if (m0 >= ady) {
-                m0 -= ady;
-                ++q0;
+    // Groups: consecutive jobs of one grid (j, j + 2, ...) in one row order.
+    std::vector<int> groupStart, groupSize;
+    for (int parity = 0; parity < 2; ++parity) {
+        int start = -1, size = 0;
+        for (int j = parity; j < count; j += 2) {
+            const bool fits = start >= 0 && size < kGroup &&
+                              (jobs[j].plan.empty || jobs[j - 2].plan.empty ||
+                               jobs[j].plan.stepY == jobs[j - 2].plan.stepY);
+            if (!fits) {
+                if (start >= 0) {
+                    groupStart.push_back(start);
+                    groupSize.push_back(size);
+                }
+                start = j;
+                size = 0;
             }
-            q1 += dq;
-            m1 += dm;
-            if (m1 >= ady) {
-                m1 -= ady;
-                ++q1;
+            ++size;
+        }
+        if (start >= 0) {
+            groupStart.push_back(start);
+            groupSize.push_back(size);
+        }
+    }
+    // Take groups in the order of their first job.
+    std::vector<int> order(groupStart.size());
+    for (size_t g = 0; g < order.size(); ++g) order[g] = static_cast<int>(g);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return groupStart[a] < groupStart[b]; });
+
+    std::atomic<int> next{0};
+    int reported = 0;   // jobs handed to afterJob (calling thread only)
+    auto report = [&](bool wait) {
+        while (reported < count) {
+            if (done[reported].rows.load(std::memory_order_acquire) < n) {
+                if (!wait) return;
+                std::this_thread::yield();
+                continue;
             }
+            afterJob(reported++);
         }
     };
-    team->Run(static_cast<int>(count), body);
-}
 
-template <bool kLower>
-void SweepStandalone(float* grid, int n, float step, int dx, int dy, int threads) {
-    if (threads > 1) {
-        SweepTeam team(threads);
-        Sweep<kLower>(grid, n, step, dx, dy, &team);
-    } else {
-        Sweep<kLower>(grid, n, step, dx, dy, nullptr);
-    }
+    auto runGroup = [&](int g) {
+        const int first = groupStart[g], size = groupSize[g];
+        std::atomic<int>* external = first >= 2 ? &done[first - 2].rows : nullptr;
+        int known = external ? 0 : n;   // rows the job before the group has finished
+        int rowsDone[kGroup];           // per sweep: rows of its order finished
+        int nextRow[kGroup];            // per sweep: next source row index
+        for (int m = 0; m < size; ++m) rowsDone[m] = nextRow[m] = 0;
+        int finished = 0;
+        while (finished < size) {
+            bool moved = false;
+            for (int m = 0; m < size; ++m) {
+                if (rowsDone[m] == n) continue;
+                const SweepJob& job = jobs[first + 2 * m];
+                const SweepPlan& plan = job.plan;
+                const SweepPlan* before = m > 0 ? &jobs[first + 2 * m - 2].plan
+                                                : (first >= 2 ? &jobs[first - 2].plan : nullptr);
+                if (m == 0 && external) known = external->load(std::memory_order_acquire);
+                const int pred = m == 0 ? known : rowsDone[m - 1];
+                const int start = rowsDone[m];
+                if (plan.empty) {
+                    if (pred == n) rowsDone[m] = n;
+                } else {
+                    const bool sameOrder = !before || (!before->empty && before->stepY == plan.stepY);
+                    const int reach = plan.dy < 0 ? -plan.dy : plan.dy;
+                    const int limit = m == 0 ? nextRow[m] + kLeadRows : plan.rows;
+                    while (nextRow[m] < plan.rows && nextRow[m] < limit) {
+                        const int y = plan.first + nextRow[m] * plan.stepY;
+                        const int q = plan.OrderOf(y);
+                        if (pred < (sameOrder ? std::min(n, q + reach + 1) : n)) break;
+                        if (job.lower)
+                            plan.Row<true>(job.grid, y);
+                        else
+                            plan.Row<false>(job.grid, y);
+                        ++nextRow[m];
+                        rowsDone[m] = q + 1;
+                    }
+                    if (nextRow[m] == plan.rows) rowsDone[m] = n;
+                }
+                if (rowsDone[m] != start) {
+                    moved = true;
+                    done[first + 2 * m].rows.store(rowsDone[m], std::memory_order_release);
+                    if (rowsDone[m] == n) ++finished;
+                }
+            }
+            if (!moved) std::this_thread::yield();   // waiting for the group before
+        }
+    };
+
+    auto body = [&](int participant) {
+        for (;;) {
+            const int i = next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= static_cast<int>(order.size())) break;
+            runGroup(order[i]);
+            if (participant == 0) report(false);
+        }
+        if (participant == 0) report(true);
+    };
+    team.RunEach(body);
 }
 
 // Height change per grid step of a slope of angleDeg degrees.
@@ -412,13 +512,9 @@ float SlopeSegment::UpperAt(const Point2& p) const {
 
 // --- sweeps ---------------------------------------------------------------------
 
-void SweepLower(float* grid, int n, float step, int dx, int dy, int threads) {
-    SweepStandalone<true>(grid, n, step, dx, dy, threads);
-}
+void SweepLower(float* grid, int n, float step, int dx, int dy) { Sweep<true>(grid, n, step, dx, dy); }
 
-void SweepUpper(float* grid, int n, float step, int dx, int dy, int threads) {
-    SweepStandalone<false>(grid, n, step, dx, dy, threads);
-}
+void SweepUpper(float* grid, int n, float step, int dx, int dy) { Sweep<false>(grid, n, step, dx, dy); }
 
 int SlopeDirections(std::int32_t (*steps)[2]) {
     int count = 0;
@@ -652,16 +748,31 @@ void PlatformLayer::PropagateSlopes() {
     std::int32_t steps[kMaxSteps][2];
     const int count = SlopeDirections(steps);
     Interface* ip = GetCOREInterface();
-    SweepTeam team(std::max(1, threads));
-    SweepTeam* use = team.Size() > 1 ? &team : nullptr;
     float* lowerGrid = tmpLower.empty() ? nullptr : tmpLower.data();
     float* upperGrid = tmpUpper.empty() ? nullptr : tmpUpper.data();
+    auto update = [&](int job) {
+        const int i = job / 2;
+        ProgressUpdate(ip, TruncInt(job % 2 == 0 ? i * 100.0 / count : (i + 0.5) * 100.0 / count));
+    };
+    if (threads > 1 && lowerGrid && upperGrid) {
+        std::vector<SweepJob> jobs;
+        jobs.reserve(2 * count);
+        for (int i = 0; i < count; ++i) {
+            jobs.push_back(SweepJob{lowerGrid, SweepPlan(n, downStep, steps[i][0], steps[i][1]), true});
+            jobs.push_back(SweepJob{upperGrid, SweepPlan(n, upStep, steps[i][0], steps[i][1]), false});
+        }
+        SweepTeam team(threads);
+        if (team.Size() > 1) {
+            RunPipeline(team, jobs, n, update);
+            return;
+        }
+    }
     for (int i = 0; i < count; ++i) {
         const int dx = steps[i][0], dy = steps[i][1];
-        Sweep<true>(lowerGrid, n, downStep, dx, dy, use);
-        ProgressUpdate(ip, TruncInt(i * 100.0 / count));
-        Sweep<false>(upperGrid, n, upStep, dx, dy, use);
-        ProgressUpdate(ip, TruncInt((i + 0.5) * 100.0 / count));
+        Sweep<true>(lowerGrid, n, downStep, dx, dy);
+        update(2 * i);
+        Sweep<false>(upperGrid, n, upStep, dx, dy);
+        update(2 * i + 1);
     }
 }
 

@@ -59,16 +59,19 @@ struct Layer {
     }
 };
 
+// The platform phase's tests run on a fresh scene and progress record.
+class PlatformLayerTest : public SceneTest {};
+
 bool SameBits(const void* a, const void* b, size_t bytes) { return std::memcmp(a, b, bytes) == 0; }
 
 // --- flat pad -----------------------------------------------------------------------
 
 // Grid: n = 33, cell 2, origin (-10, -10); the pad covers grid nodes 8..20 in x and
 // y (world -10 + 2 * g), at height 5. At 45 degrees a slope step equals the cell.
-class FlatPadTest : public SceneTest {
+class FlatPadTest : public PlatformLayerTest {
 protected:
     void SetUp() override {
-        SceneTest::SetUp();
+        PlatformLayerTest::SetUp();
         pb = MakeLandBlock();
         SetEntry(pb.get(), 0, AddPad(6.0f, 6.0f, 30.0f, 30.0f, 5.0f), 2, 3, 4);
         grid.BuildAll(pb.get());
@@ -149,7 +152,7 @@ TEST_F(FlatPadTest, ApplyPlatforms_CutsAndFillsToTheEnvelopes) {
 
 // A pad running into the grid's last row and column: those nodes are never filled
 // by a triangle or a band, so they carry the sweeps' values and the slope ids.
-TEST_F(SceneTest, PadOnTheGridsLastRowAndColumn_FilledOnlyBySweeps) {
+TEST_F(PlatformLayerTest, PadOnTheGridsLastRowAndColumn_FilledOnlyBySweeps) {
     BlockPtr pb = MakeLandBlock();
     SetEntry(pb.get(), 0, AddPad(20.0f, 20.0f, 40.0f, 40.0f, 5.0f), 2, 3, 4);
     Layer grid(33, 1.0f);
@@ -170,7 +173,7 @@ TEST_F(SceneTest, PadOnTheGridsLastRowAndColumn_FilledOnlyBySweeps) {
 // A low pad and a high pad two cells apart: between them the low pad's upper
 // envelope lies below the high pad's lower one, and the node ends on the lower
 // envelope with the high pad's down-slope id, whatever its height was.
-TEST_F(SceneTest, CrossingEnvelopes_EndOnTheLowerEnvelopeAndItsId) {
+TEST_F(PlatformLayerTest, CrossingEnvelopes_EndOnTheLowerEnvelopeAndItsId) {
     BlockPtr pb = MakeLandBlock();
     SetEntry(pb.get(), 0, AddPad(2.0f, 2.0f, 10.0f, 20.0f, 0.0f, "Low"), 2, 3, 4);
     SetEntry(pb.get(), 3, AddPad(14.0f, 2.0f, 22.0f, 20.0f, 10.0f, "High"), 5, 6, 7);
@@ -192,7 +195,7 @@ TEST_F(SceneTest, CrossingEnvelopes_EndOnTheLowerEnvelopeAndItsId) {
 
 // Two entries with the same pad give equal envelopes everywhere; the strict merge
 // keeps the earlier entry's ids on every node.
-TEST_F(SceneTest, EqualEnvelopeValues_KeepTheEarlierEntrysIds) {
+TEST_F(PlatformLayerTest, EqualEnvelopeValues_KeepTheEarlierEntrysIds) {
     BlockPtr pb = MakeLandBlock();
     SetEntry(pb.get(), 0, AddPad(6.0f, 6.0f, 14.0f, 12.0f, 3.0f, "First"), 2, 3, 4);
     SetEntry(pb.get(), 1, AddPad(6.0f, 6.0f, 14.0f, 12.0f, 3.0f, "Second"), 12, 13, 14);
@@ -208,7 +211,7 @@ TEST_F(SceneTest, EqualEnvelopeValues_KeepTheEarlierEntrysIds) {
     EXPECT_EQ(both.layer.lowerId[both.K(10, 2)], 4);
 }
 
-TEST_F(SceneTest, EmptyList_LeavesHeightsAndIdsAlone) {
+TEST_F(PlatformLayerTest, EmptyList_LeavesHeightsAndIdsAlone) {
     BlockPtr pb = MakeLandBlock();
     Layer grid(9, 1.0f);
     for (int i = 0; i < kListSlots; ++i) EXPECT_FALSE(grid.layer.BuildPlatform(pb.get(), i));
@@ -229,7 +232,7 @@ struct NoMeshCase {
     INode* (*make)();
 };
 
-class NoMeshTest : public SceneTest, public ::testing::WithParamInterface<NoMeshCase> {};
+class NoMeshTest : public PlatformLayerTest, public ::testing::WithParamInterface<NoMeshCase> {};
 
 // A node that no longer converts to a triangle mesh, and a mesh without faces: the
 // entry counts (true), runs both progress phases, and changes no envelope.
@@ -265,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- progress -------------------------------------------------------------------------
 
-TEST_F(SceneTest, Progress_TitlesPerFaceAndPerDirectionUpdates) {
+TEST_F(PlatformLayerTest, Progress_TitlesPerFaceAndPerDirectionUpdates) {
     BlockPtr pb = MakeLandBlock();
     // Eight faces: the face percentages 0, 12, 25, ... 87 are sent from 12 on.
     std::vector<Point3> verts;
@@ -309,7 +312,7 @@ TEST_F(SceneTest, Progress_TitlesPerFaceAndPerDirectionUpdates) {
     }
 }
 
-TEST_F(SceneTest, Progress_LongNodeNameIsCutToTheTitleBuffer) {
+TEST_F(PlatformLayerTest, Progress_LongNodeNameIsCutToTheTitleBuffer) {
     BlockPtr pb = MakeLandBlock();
     const std::string name(300, 'n');
     SetEntry(pb.get(), 0, AddPad(1.0f, 1.0f, 3.0f, 3.0f, 0.0f, name.c_str()), 2, 3, 4);
@@ -376,9 +379,9 @@ std::vector<float> RandomGrid(int n, unsigned seed) {
     return g;
 }
 
-// Every direction, both kinds, on a grid smaller and larger than the bundles, on 1,
-// 3 and 8 threads: the sweep equals the node-by-node order bit for bit.
-TEST(Sweeps, EqualTheNodeByNodeOrderOnAnyThreadCount) {
+// Every direction, both kinds, on grids smaller and larger than the steps: the
+// sweep equals the node-by-node order bit for bit.
+TEST(Sweeps, EqualTheNodeByNodeOrder) {
     std::int32_t steps[289][2];
     const int count = SlopeDirections(steps);
     std::vector<std::pair<int, int>> dirs;
@@ -389,23 +392,54 @@ TEST(Sweeps, EqualTheNodeByNodeOrderOnAnyThreadCount) {
             for (bool lower : {true, false}) {
                 std::vector<float> ref = RandomGrid(n, 11u + n);
                 ReferenceSweep(ref, n, 0.7f, dx, dy, lower);
-                for (int threads : {1, 3, 8}) {
-                    std::vector<float> g = RandomGrid(n, 11u + n);
-                    if (lower)
-                        SweepLower(g.data(), n, 0.7f, dx, dy, threads);
-                    else
-                        SweepUpper(g.data(), n, 0.7f, dx, dy, threads);
-                    ASSERT_TRUE(SameBits(g.data(), ref.data(), g.size() * sizeof(float)))
-                        << "n " << n << " d " << dx << "," << dy << " lower " << lower << " threads " << threads;
-                }
+                std::vector<float> g = RandomGrid(n, 11u + n);
+                if (lower)
+                    SweepLower(g.data(), n, 0.7f, dx, dy);
+                else
+                    SweepUpper(g.data(), n, 0.7f, dx, dy);
+                ASSERT_TRUE(SameBits(g.data(), ref.data(), g.size() * sizeof(float)))
+                    << "n " << n << " d " << dx << "," << dy << " lower " << lower;
             }
+        }
+    }
+}
+
+// The whole propagation on random scratch grids (values everywhere, so every sweep
+// changes many nodes), on 1 to 8 threads and grid sizes below and above the sweep
+// reach: the same bits, and the same progress updates in the same order.
+TEST_F(PlatformLayerTest, PropagateSlopes_ThreadedEqualsSerialBitForBit) {
+    for (int n : {3, 9, 130}) {
+        std::vector<float> upper, lower;
+        std::vector<ProgressCall> serialCalls;
+        for (int threads : {1, 2, 3, 8}) {
+            GetCOREInterface()->ClearProgressCalls();
+            Layer grid(n, 1.0f, Point2(0.0f, 0.0f), threads);
+            grid.layer.tmpUpper = RandomGrid(n, 5u);
+            grid.layer.tmpLower = RandomGrid(n, 6u);
+            grid.layer.upStep = 0.37f;
+            grid.layer.downStep = 1.9f;
+            grid.layer.PropagateSlopes();
+            const std::vector<ProgressCall>& calls = GetCOREInterface()->ProgressCalls();
+            if (threads == 1) {
+                upper = grid.layer.tmpUpper;
+                lower = grid.layer.tmpLower;
+                serialCalls = calls;
+                ASSERT_EQ(serialCalls.size(), 272u);
+                continue;
+            }
+            ASSERT_TRUE(SameBits(upper.data(), grid.layer.tmpUpper.data(), upper.size() * sizeof(float)))
+                << "n " << n << " threads " << threads;
+            ASSERT_TRUE(SameBits(lower.data(), grid.layer.tmpLower.data(), lower.size() * sizeof(float)))
+                << "n " << n << " threads " << threads;
+            ASSERT_EQ(calls.size(), serialCalls.size());
+            for (size_t i = 0; i < calls.size(); ++i) ASSERT_EQ(calls[i].percent, serialCalls[i].percent) << i;
         }
     }
 }
 
 // A whole phase with tilted and steep faces, on 1 and on several threads: the four
 // envelope grids are the same bit for bit.
-TEST_F(SceneTest, ThreadedBuild_EqualsSerialBitForBit) {
+TEST_F(PlatformLayerTest, ThreadedBuild_EqualsSerialBitForBit) {
     BlockPtr pb = MakeLandBlock();
     // A tilted pad, a roof with faces steeper than the slopes, and a sliver.
     SetEntry(pb.get(), 0,
