@@ -154,6 +154,27 @@ TEST(LandParamBlockDesc, NewBlockHoldsTheDefaults) {
     pb->DeleteThis();
 }
 
+// A stand-in owner with the land object's one reference.
+class BlockOwner : public ReferenceMaker {
+public:
+    IParamBlock2* pb = nullptr;
+    int NumRefs() override { return 1; }
+    RefTargetHandle GetReference(int i) override { return i == 0 ? pb : nullptr; }
+    void SetReference(int i, RefTargetHandle t) override {
+        if (i == 0) pb = static_cast<IParamBlock2*>(t);
+    }
+};
+
+TEST(LandParamBlockDesc, AutomaticBlockBecomesReferenceZero) {
+    BlockOwner owner;
+    GetLandObjectDesc()->MakeAutoParamBlocks(&owner);
+    ASSERT_NE(owner.pb, nullptr);
+    EXPECT_EQ(owner.pb->GetDesc(), &landParamBlockDesc);
+    EXPECT_EQ(owner.pb->GetInt(kInterations), 10);
+    EXPECT_EQ(owner.pb->Count(kUvwNode), 200);
+    owner.DeleteAllRefs();
+}
+
 TEST(LandParamBlockDesc, RangesHoldWritesInside) {
     IParamBlock2* pb = CreateParameterBlock2(&landParamBlockDesc, nullptr);
     pb->SetValue(kInterations, 0, 0);
