@@ -107,7 +107,7 @@ void BM_Build(benchmark::State& state) {
     for (auto _ : state) {
         HeightQuery q;
         q.Build(*t.mesh);
-        benchmark::DoNotOptimize(q.Root());
+        benchmark::DoNotOptimize(q.IsBuilt());
     }
     TreeCounters(state, t.query);
 }

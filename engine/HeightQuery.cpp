@@ -20,6 +20,8 @@ namespace {
 constexpr float kThird = 0.3333333f;
 constexpr float kTwoThirds = 0.666666f;
 constexpr int32_t kMaxDepth = 16;
+// Levels resolved through the jump table at most: 4^11 entries, 32 MiB.
+constexpr int32_t kJumpDepthCap = 11;
 
 bool IsFinitePoint(const Point3& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
@@ -40,6 +42,37 @@ float ControlHeight(const Point3& p, const Point3& n, const Point3& q, float fac
     }
     return static_cast<float>(double(p.z) + (double(q.z) - double(p.z)) * double(factor));
 }
+
+// The patch coordinates of p, with w = 1 - u - v carried in double and stored as a
+// float. True when p lies in the triangle: u, v and w not below 0. The tests are
+// written as negated >= rather than <: the same for every number, but a NaN (a
+// query point far beyond float range) counts as outside instead of passing.
+inline bool PatchCoordinates(const Matrix2& inverse, const Point2& p, float& u, float& v,
+                             float& w) {
+    const Point2 st = p * inverse;
+    u = st.x;
+    v = st.y;
+    w = static_cast<float>(1.0 - double(u) - double(v));
+    return !(!(u >= 0.0f) || !(v >= 0.0f) || !(w >= 0.0f));
+}
+
+// The cubic over the control net, in double, rounded once.
+inline float PatchHeight(const float* c, float u, float v, float w) {
+    const double U = u, V = v, W = w;
+    return static_cast<float>(W * W * (c[0] * W + c[1] * U + c[2] * V) +
+                              U * U * (c[6] * U + c[3] * W + c[7] * V) +
+                              V * V * (c[9] * V + c[8] * U + c[5] * W) + c[4] * U * V * W);
+}
+
+// Child k of a node's box (index = x half + 2 * y half).
+FBox2 ChildBox(const FBox2& box, int k) {
+    const Point2 half = (box.pmax - box.pmin) * 0.5f;
+    const int j = k & 1, i = k >> 1;
+    const Point2 lo = box.pmin + MakePoint2(float(j) * half.x, float(i) * half.y);
+    return FBox2(lo, lo + half);
+}
+
+Point2 BoxCentre(const FBox2& box) { return (box.pmin + box.pmax) * 0.5f; }
 
 }  // namespace
 
@@ -90,18 +123,9 @@ void CubicPatch::Build(const Point3& p0, const Point3& p1, const Point3& p2, con
 }
 
 void CubicPatch::Eval(const Point2& p, float& out) const {
-    const Point2 st = p * inverse;
-    const float u = st.x;
-    const float v = st.y;
-    const float w = static_cast<float>(1.0 - double(u) - double(v));
-    // Negated >= rather than <: the same for every number, but a NaN (a query point
-    // far beyond float range) counts as outside instead of passing.
-    if (!(u >= 0.0f) || !(v >= 0.0f) || !(w >= 0.0f)) return;
-    const double U = u, V = v, W = w;
-    const float* c = controls;
-    out = static_cast<float>(W * W * (c[0] * W + c[1] * U + c[2] * V) +
-                             U * U * (c[6] * U + c[3] * W + c[7] * V) +
-                             V * V * (c[9] * V + c[8] * U + c[5] * W) + c[4] * U * V * W);
+    float u, v, w;
+    if (!PatchCoordinates(inverse, p, u, v, w)) return;
+    out = PatchHeight(controls, u, v, w);
 }
 
 bool CubicPatch::Contains(const Point2& p) const {
@@ -137,7 +161,7 @@ bool CubicPatch::Overlaps(const FBox2& box) const {
 void QuadNode::Build(const FBox2& nodeBox, int32_t nodeCount,
                      std::vector<const CubicPatch*>&& nodeItems, int32_t depth) {
     box = nodeBox;
-    centre = (box.pmin + box.pmax) * 0.5f;
+    centre = BoxCentre(box);
 
     // A node at depth d with at most d items stays a leaf, so empty and sparse
     // regions stop at once and a pile of patches over one point stops at depth 16.
@@ -148,17 +172,12 @@ void QuadNode::Build(const FBox2& nodeBox, int32_t nodeCount,
         return;
     }
 
-    const Point2 half = (box.pmax - box.pmin) * 0.5f;
     FBox2 childBox[4];
     std::vector<const CubicPatch*> childItems[4];
-    for (int i = 0; i < 2; ++i) {
-        for (int j = 0; j < 2; ++j) {
-            const Point2 lo = box.pmin + MakePoint2(float(j) * half.x, float(i) * half.y);
-            const int k = j + 2 * i;
-            childBox[k] = FBox2(lo, lo + half);
-            for (const CubicPatch* patch : nodeItems)
-                if (patch->Overlaps(childBox[k])) childItems[k].push_back(patch);
-        }
+    for (int k = 0; k < 4; ++k) {
+        childBox[k] = ChildBox(box, k);
+        for (const CubicPatch* patch : nodeItems)
+            if (patch->Overlaps(childBox[k])) childItems[k].push_back(patch);
     }
     // The children hold their own copies; free ours before descending.
     std::vector<const CubicPatch*>().swap(nodeItems);
@@ -171,13 +190,17 @@ void QuadNode::Build(const FBox2& nodeBox, int32_t nodeCount,
     }
 }
 
-void QuadNode::Query(const Point2& p, float& out) const {
+const QuadNode* QuadNode::Leaf(const Point2& p) const {
     const QuadNode* node = this;
     while (!node->IsLeaf()) {
         const int k = (p.x > node->centre.x ? 1 : 0) + (p.y > node->centre.y ? 2 : 0);
         node = node->children[k].get();
     }
-    for (const CubicPatch* patch : node->items) patch->Eval(p, out);
+    return node;
+}
+
+void QuadNode::Query(const Point2& p, float& out) const {
+    for (const CubicPatch* patch : Leaf(p)->items) patch->Eval(p, out);
 }
 
 void QuadNode::Release() {
@@ -204,7 +227,7 @@ void HeightQuery::Build(const Mesh& mesh) {
 }
 
 void HeightQuery::BuildUnguarded(const Mesh& mesh) {
-    if (root) Clear();
+    if (IsBuilt()) Clear();
 
     const int32_t faceCount =
         std::max(0, std::min(mesh.getNumFaces(), static_cast<int32_t>(mesh.faces.size())));
@@ -252,86 +275,265 @@ void HeightQuery::BuildUnguarded(const Mesh& mesh) {
     FBox2 box(MakePoint2(1e30f, 1e30f), MakePoint2(-1e30f, -1e30f));
     for (int32_t i = 0; i < vertCount; ++i)
         if (IsFinitePoint(verts[i])) box += MakePoint2(verts[i].x, verts[i].y);
+    rootBox = box;
 
-    auto node = std::make_unique<QuadNode>();
+    QuadNode tree;
     const int32_t n = static_cast<int32_t>(items.size());
-    node->Build(box, n, std::move(items), 0);
-    root = std::move(node);
+    tree.Build(box, n, std::move(items), 0);
+    Flatten(tree);
+    tree.Release();
+    BuildJumpTable();
+}
+
+// Depth first with the four children of a node side by side: every subtree lies in
+// one stretch of the array, so the last levels of a descent below the jump table
+// read neighbouring cache lines.
+void HeightQuery::Flatten(const QuadNode& tree) {
+    struct Count {
+        size_t nodes = 0, items = 0;
+        void Add(const QuadNode& node) {
+            ++nodes;
+            items += node.items.size();
+            if (!node.IsLeaf())
+                for (const auto& child : node.children) Add(*child);
+        }
+    } total;
+    total.Add(tree);
+    nodes.reserve(total.nodes);
+    leafItems.reserve(total.items);
+
+    struct Layout {
+        HeightQuery& q;
+        const CubicPatch* first;
+        void Lay(const QuadNode& node, size_t index) {
+            if (node.IsLeaf()) {
+                q.nodes[index].first = static_cast<int32_t>(q.leafItems.size());
+                q.nodes[index].count = node.count;
+                for (const CubicPatch* patch : node.items)
+                    q.leafItems.push_back(static_cast<int32_t>(patch - first));
+                return;
+            }
+            const size_t block = q.nodes.size();
+            q.nodes[index].first = static_cast<int32_t>(block);
+            q.nodes[index].count = -1;
+            for (const auto& child : node.children) q.nodes.push_back(FlatNode{child->centre, 0, 0});
+            for (size_t k = 0; k < 4; ++k) Lay(*node.children[k], block + k);
+        }
+    };
+    nodes.push_back(FlatNode{tree.centre, 0, 0});
+    Layout{*this, patches.data()}.Lay(tree, 0);
+}
+
+// The table's depth: as deep as the tree, but with no more entries than twice the
+// leaves, so it costs about what the nodes cost.
+void HeightQuery::BuildJumpTable() {
+    int32_t treeDepth = 0;
+    size_t leaves = 0;
+    {
+        std::vector<std::pair<int32_t, int32_t>> stack{{0, 0}};
+        while (!stack.empty()) {
+            const auto [index, d] = stack.back();
+            stack.pop_back();
+            treeDepth = std::max(treeDepth, d);
+            const FlatNode& node = nodes[static_cast<size_t>(index)];
+            if (node.count >= 0) {
+                ++leaves;
+                continue;
+            }
+            for (int k = 0; k < 4; ++k) stack.emplace_back(node.first + k, d + 1);
+        }
+    }
+    jumpDepth = 0;
+    while (jumpDepth < std::min(treeDepth, kJumpDepthCap) &&
+           (size_t(1) << (2 * (jumpDepth + 1))) <= 2 * leaves)
+        ++jumpDepth;
+    const size_t side = size_t(1) << jumpDepth;
+
+    // The dividing lines, with the same arithmetic as the build's child boxes. The
+    // low-x-low-y child (0) and the high-x-high-y child (3) carry the x and the y
+    // halves at once, since the x and y parts of a box are computed apart.
+    xLines.assign(side - 1, 0.0f);
+    yLines.assign(side - 1, 0.0f);
+    std::vector<FBox2> boxes(side - 1);
+    for (size_t i = 0; i + 1 < side; ++i) {
+        boxes[i] = i == 0 ? rootBox : ChildBox(boxes[(i - 1) / 2], (i - 1) % 2 == 0 ? 0 : 3);
+        const Point2 c = BoxCentre(boxes[i]);
+        xLines[i] = c.x;
+        yLines[i] = c.y;
+    }
+
+    jump.assign(side * side, JumpEntry{0, 0});
+    struct Visit {
+        int32_t index, depth;
+        size_t xPath, yPath;
+    };
+    std::vector<Visit> stack{{0, 0, 0, 0}};
+    while (!stack.empty()) {
+        const Visit v = stack.back();
+        stack.pop_back();
+        const FlatNode& node = nodes[static_cast<size_t>(v.index)];
+        if (node.count < 0 && v.depth < jumpDepth) {
+            for (size_t k = 0; k < 4; ++k)
+                stack.push_back({node.first + int32_t(k), v.depth + 1, (v.xPath << 1) | (k & 1),
+                                 (v.yPath << 1) | (k >> 1)});
+            continue;
+        }
+        const JumpEntry entry = node.count < 0 ? JumpEntry{v.index, -1}
+                                               : JumpEntry{node.first, node.count};
+        const int shift = jumpDepth - v.depth;
+        const size_t span = size_t(1) << shift;
+        for (size_t y = 0; y < span; ++y) {
+            JumpEntry* row = &jump[((v.yPath << shift) + y) << jumpDepth];
+            for (size_t x = 0; x < span; ++x) row[(v.xPath << shift) + x] = entry;
+        }
+    }
+}
+
+HeightQuery::JumpEntry HeightQuery::FindLeaf(const Point2& p) const {
+    size_t xi = 0, yi = 0;
+    for (int32_t d = 0; d < jumpDepth; ++d) {
+        xi = 2 * xi + 1 + (p.x > xLines[xi] ? 1 : 0);
+        yi = 2 * yi + 1 + (p.y > yLines[yi] ? 1 : 0);
+    }
+    // A heap index at depth D, less 2^D - 1, is the path read as a number.
+    const size_t base = (size_t(1) << jumpDepth) - 1;
+    const JumpEntry at = jump[((yi - base) << jumpDepth) | (xi - base)];
+    if (at.count >= 0) return at;
+    const FlatNode* all = nodes.data();
+    const FlatNode* node = all + at.first;
+    while (node->count < 0)
+        node = all + node->first + (p.x > node->centre.x ? 1 : 0) + (p.y > node->centre.y ? 2 : 0);
+    return JumpEntry{node->first, node->count};
+}
+
+std::span<const int32_t> HeightQuery::LeafFaces(const Point2& p) const {
+    if (nodes.empty()) return {};
+    const JumpEntry at = FindLeaf(p);
+    return {leafItems.data() + at.first, static_cast<size_t>(at.count)};
 }
 
 void HeightQuery::Query(const Point2& p, float& out) const {
-    if (!root) return;
-    root->Query(p, out);
+    if (nodes.empty()) return;
+    const JumpEntry at = FindLeaf(p);
+    // The leaf's patches lie apart in memory: ask for all of them at once.
+    const int32_t* items = leafItems.data() + at.first;
+    for (int32_t k = 0; k < at.count; ++k) {
+        const CubicPatch* patch = &patches[static_cast<size_t>(items[k])];
+        __builtin_prefetch(patch->controls);
+        __builtin_prefetch(&patch->inverse);
+    }
+    // Every containing item would overwrite out in turn; the last one stands, so
+    // scan from the back and stop at it.
+    for (int32_t k = at.count; k-- > 0;) {
+        const CubicPatch& patch = patches[static_cast<size_t>(items[k])];
+        float u, v, w;
+        if (PatchCoordinates(patch.inverse, p, u, v, w)) {
+            out = PatchHeight(patch.controls, u, v, w);
+            return;
+        }
+    }
 }
 
 void HeightQuery::Clear() {
     std::vector<CubicPatch>().swap(patches);
     std::vector<uint8_t>().swap(inTree);
-    if (root) {
-        root->Release();
-        root.reset();
-    }
+    std::vector<FlatNode>().swap(nodes);
+    std::vector<int32_t>().swap(leafItems);
+    std::vector<float>().swap(xLines);
+    std::vector<float>().swap(yLines);
+    std::vector<JumpEntry>().swap(jump);
+    jumpDepth = 0;
 }
 
 bool HeightQuery::InTree(int32_t f) const {
     return f >= 0 && static_cast<size_t>(f) < inTree.size() && inTree[static_cast<size_t>(f)];
 }
 
-namespace {
-
-void Gather(const QuadNode& node, int32_t depth, HeightQueryStats& s) {
-    ++s.nodes;
-    s.maxDepth = std::max(s.maxDepth, depth);
-    s.bytes += sizeof(QuadNode) + node.items.capacity() * sizeof(const CubicPatch*);
-    if (node.IsLeaf()) {
-        ++s.leaves;
-        s.itemRefs += node.count;
-        s.largestLeaf = std::max(s.largestLeaf, node.count);
-        return;
-    }
-    for (const auto& child : node.children) Gather(*child, depth + 1, s);
-}
-
-}  // namespace
-
 HeightQueryStats HeightQuery::Stats() const {
     HeightQueryStats s;
     s.patchCount = patchCount;
     for (uint8_t used : inTree) s.treePatches += used;
-    s.bytes = patches.capacity() * sizeof(CubicPatch) + inTree.capacity();
-    if (root) Gather(*root, 0, s);
+    s.bytes = patches.capacity() * sizeof(CubicPatch) + inTree.capacity() +
+              nodes.capacity() * sizeof(FlatNode) + leafItems.capacity() * sizeof(int32_t) +
+              (xLines.capacity() + yLines.capacity()) * sizeof(float) +
+              jump.capacity() * sizeof(JumpEntry);
+    if (nodes.empty()) return s;
+    s.rootBox = rootBox;
+    s.rootCentre = nodes[0].centre;
+    s.jumpDepth = jumpDepth;
+    std::vector<std::pair<int32_t, int32_t>> stack{{0, 0}};  // node, depth
+    while (!stack.empty()) {
+        const auto [index, depth] = stack.back();
+        stack.pop_back();
+        const FlatNode& node = nodes[static_cast<size_t>(index)];
+        ++s.nodes;
+        s.maxDepth = std::max(s.maxDepth, depth);
+        if (node.count >= 0) {
+            ++s.leaves;
+            s.itemRefs += node.count;
+            s.largestLeaf = std::max(s.largestLeaf, node.count);
+            continue;
+        }
+        for (int k = 0; k < 4; ++k) stack.emplace_back(node.first + k, depth + 1);
+    }
     return s;
 }
 
 bool HeightQuery::CheckConsistency() const {
-    if (!root) return patches.empty();
-    const CubicPatch* first = patches.data();
-    const CubicPatch* end = first + patches.size();
-    struct Walk {
-        const HeightQuery& q;
-        const CubicPatch* first;
-        const CubicPatch* end;
-        bool Node(const QuadNode& node, int32_t depth) const {
-            if (depth > kMaxDepth) return false;
-            if (!node.IsLeaf()) {
-                if (!node.items.empty()) return false;
-                for (const auto& child : node.children)
-                    if (!child || !Node(*child, depth + 1)) return false;
-                return true;
-            }
-            for (const auto& child : node.children)
-                if (child) return false;
-            if (node.count != static_cast<int32_t>(node.items.size())) return false;
-            const CubicPatch* previous = nullptr;
-            for (const CubicPatch* patch : node.items) {
-                if (patch < first || patch >= end) return false;
-                if (!q.InTree(static_cast<int32_t>(patch - first))) return false;
-                if (previous && !(previous < patch)) return false;
-                if (!patch->Overlaps(node.box)) return false;
-                previous = patch;
-            }
-            return true;
-        }
+    if (nodes.empty()) return patches.empty() && leafItems.empty();
+    struct Visit {
+        int32_t index;
+        int32_t depth;
+        FBox2 box;
     };
-    return Walk{*this, first, end}.Node(*root, 0);
+    std::vector<Visit> stack{{0, 0, rootBox}};
+    while (!stack.empty()) {
+        const Visit visit = stack.back();
+        stack.pop_back();
+        if (visit.depth > kMaxDepth) return false;
+        if (visit.index < 0 || static_cast<size_t>(visit.index) >= nodes.size()) return false;
+        const FlatNode& node = nodes[static_cast<size_t>(visit.index)];
+        if (node.centre != BoxCentre(visit.box)) return false;
+        if (node.count < 0) {
+            for (int k = 0; k < 4; ++k)
+                stack.push_back({node.first + k, visit.depth + 1, ChildBox(visit.box, k)});
+            continue;
+        }
+        if (node.first < 0 || size_t(node.first) + size_t(node.count) > leafItems.size())
+            return false;
+        int32_t previous = -1;
+        for (int32_t k = 0; k < node.count; ++k) {
+            const int32_t f = leafItems[static_cast<size_t>(node.first + k)];
+            if (!InTree(f) || f <= previous) return false;
+            if (!patches[static_cast<size_t>(f)].Overlaps(visit.box)) return false;
+            previous = f;
+        }
+    }
+
+    // Every path through the jump table lands where the descent lands.
+    const size_t side = size_t(1) << jumpDepth;
+    if (jump.size() != side * side || xLines.size() != side - 1 || yLines.size() != side - 1)
+        return false;
+    for (size_t yPath = 0; yPath < side; ++yPath) {
+        for (size_t xPath = 0; xPath < side; ++xPath) {
+            int32_t index = 0;
+            size_t xi = 0, yi = 0;
+            for (int32_t d = 0; d < jumpDepth; ++d) {
+                const FlatNode& node = nodes[static_cast<size_t>(index)];
+                if (node.centre.x != xLines[xi] || node.centre.y != yLines[yi]) return false;
+                if (node.count >= 0) break;
+                const size_t bx = (xPath >> (jumpDepth - 1 - d)) & 1;
+                const size_t by = (yPath >> (jumpDepth - 1 - d)) & 1;
+                index = node.first + static_cast<int32_t>(bx + 2 * by);
+                xi = 2 * xi + 1 + bx;
+                yi = 2 * yi + 1 + by;
+            }
+            const FlatNode& node = nodes[static_cast<size_t>(index)];
+            const JumpEntry expected =
+                node.count < 0 ? JumpEntry{index, -1} : JumpEntry{node.first, node.count};
+            const JumpEntry& entry = jump[(yPath << jumpDepth) | xPath];
+            if (entry.first != expected.first || entry.count != expected.count) return false;
+        }
+    }
+    return true;
 }

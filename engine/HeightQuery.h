@@ -78,6 +78,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/geom/Box2.h"
@@ -126,6 +127,8 @@ public:
     // Builds the node and its subtree; takes over `nodeItems` (count entries).
     void Build(const FBox2& nodeBox, int32_t nodeCount,
                std::vector<const CubicPatch*>&& nodeItems, int32_t depth);
+    // The leaf that p descends to.
+    const QuadNode* Leaf(const Point2& p) const;
     // Descends to p's leaf and evaluates its items in order.
     void Query(const Point2& p, float& out) const;
     // Frees the items and the subtree.
@@ -141,9 +144,19 @@ struct HeightQueryStats {
     int32_t maxDepth = 0;      // root = 0
     int64_t itemRefs = 0;      // patch references held by all leaves
     int32_t largestLeaf = 0;   // most items in one leaf
+    int32_t jumpDepth = 0;     // levels the queries resolve in one table look-up
+    FBox2 rootBox;             // the XY box of the mesh's finite vertices
+    Point2 rootCentre;
     size_t bytes = 0;          // memory held by patches, nodes and items
 };
 
+// The query owns one patch per face and the quadtree. The tree is built as a
+// `QuadNode` tree and kept, for the queries, flattened: nodes breadth first with
+// the four children of a node side by side, and the items of every leaf in one
+// array of face numbers. A query walks the flat nodes exactly as `QuadNode::Query`
+// walks the tree and scans the leaf from its last item back to the first
+// containing patch, which is the patch that the in-order scan would leave in
+// `out`; the answers are bit for bit those of `QuadNode::Query`.
 class HeightQuery {
 public:
     HeightQuery() = default;
@@ -159,24 +172,55 @@ public:
     // Frees patches and quadtree; `patchCount` keeps its value.
     void Clear();
 
-    bool IsBuilt() const { return root != nullptr; }
+    bool IsBuilt() const { return !nodes.empty(); }
     int32_t PatchCount() const { return patchCount; }
     const CubicPatch* Patches() const { return patches.empty() ? nullptr : patches.data(); }
-    const QuadNode* Root() const { return root.get(); }
     // Whether face f has a patch in the quadtree.
     bool InTree(int32_t f) const;
+    // The faces of the leaf that p descends to, in order (the candidates a query
+    // evaluates); empty when nothing is built.
+    std::span<const int32_t> LeafFaces(const Point2& p) const;
 
     HeightQueryStats Stats() const;
-    // Every leaf item is a tree patch that overlaps its leaf's box, items are in
-    // face order, `count` matches, inner nodes have four children and hold no items,
-    // and no node lies deeper than 16. Returns false at the first violation.
+    // Walks the tree recomputing every node's box as the build does: centres match,
+    // inner nodes hold no items, every leaf item is a tree patch that overlaps its
+    // leaf's box, items are in face order and no node lies deeper than 16. Returns
+    // false at the first violation.
     bool CheckConsistency() const;
 
 private:
+    struct FlatNode {
+        Point2 centre;
+        int32_t first;  // inner: index of child 0; leaf: first entry in leafItems
+        int32_t count;  // leaf: number of items; inner: -1
+    };
+    // Where a path through the jump table lands: a leaf's run of items, or an inner
+    // node at depth jumpDepth from which the descent goes on.
+    struct JumpEntry {
+        int32_t first;  // leaf: first entry in leafItems; inner: node index
+        int32_t count;  // leaf: number of items; inner: -1
+    };
+
     void BuildUnguarded(const Mesh& mesh);
+    void Flatten(const QuadNode& tree);
+    void BuildJumpTable();
+    JumpEntry FindLeaf(const Point2& p) const;
 
     int32_t patchCount = 0;
     std::vector<CubicPatch> patches;  // patchCount entries while built
-    std::unique_ptr<QuadNode> root;   // null when nothing is built
     std::vector<uint8_t> inTree;      // per face: 1 when its patch is in the tree
+    FBox2 rootBox;
+    std::vector<FlatNode> nodes;      // empty when nothing is built; root first
+    std::vector<int32_t> leafItems;   // face numbers, each leaf's run in face order
+
+    // The first jumpDepth levels of the descent in one step. A node's x range, and
+    // so its centre.x, depends only on the x halves taken on the way down (likewise
+    // for y), so the x decisions of those levels form one binary tree of dividing
+    // lines shared by all nodes: xLines and yLines, 2^jumpDepth - 1 entries each,
+    // heap order (children of i at 2i + 1 and 2i + 2). The x and y paths, read as
+    // jumpDepth-bit numbers, index jump[(yPath << jumpDepth) | xPath]: the leaf that
+    // ends the path at or above depth jumpDepth, or the inner node at that depth.
+    int32_t jumpDepth = 0;
+    std::vector<float> xLines, yLines;
+    std::vector<JumpEntry> jump;
 };

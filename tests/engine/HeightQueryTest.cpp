@@ -294,22 +294,111 @@ TEST(QuadNode, PointOnADividingLineDescendsToTheLowerHalf) {
     EXPECT_FALSE(root.children[0]);
 }
 
-// Through a built tree: points on the root's dividing lines still find their face.
-TEST(QuadNode, BuiltTreeAnswersOnItsDividingLines) {
-    auto plane = [](float x, float y) { return 0.5f * x + 0.25f * y; };
-    const Mesh mesh = MakeGrid(8, 1.0f, 0.3f, plane);
+Mesh Merge(const Mesh& a, const Mesh& b) {
+    std::vector<Point3> verts(a.verts.begin(), a.verts.end());
+    std::vector<Tri> faces;
+    for (const Face& f : a.faces) faces.push_back({f.v[0], f.v[1], f.v[2]});
+    const DWORD base = DWORD(verts.size());
+    verts.insert(verts.end(), b.verts.begin(), b.verts.end());
+    for (const Face& f : b.faces) faces.push_back({base + f.v[0], base + f.v[1], base + f.v[2]});
+    return MakeMesh(verts, faces);
+}
+
+Mesh Shifted(Mesh mesh, float dx, float dy) {
+    for (Point3& v : mesh.verts) v = Point3(v.x + dx, v.y + dy, v.z);
+    return mesh;
+}
+
+struct DescentCase {
+    std::string name;
+    std::function<Mesh()> make;
+    bool tableAboveLeaves;  // whether some paths go on below the jump table
+};
+
+class HeightQueryDescent : public testing::TestWithParam<DescentCase> {};
+
+// The query's own descent (jump table, flat nodes, backward leaf scan) must answer
+// bit for bit as a `QuadNode` tree built over the same patches: on random points,
+// on every node's dividing lines, at every node's centre and at the mesh vertices.
+TEST_P(HeightQueryDescent, AnswersAsTheTreeBuiltOverTheSamePatches) {
+    const Mesh mesh = GetParam().make();
     HeightQuery q;
     q.Build(mesh);
-    const QuadNode* root = q.Root();
-    ASSERT_NE(root, nullptr);
-    ASSERT_FALSE(root->IsLeaf());
-    const Point2 c = root->centre;
-    EXPECT_EQ(c, MakePoint2(4.0f, 4.0f));
-    for (float t : {0.5f, 2.0f, 4.0f, 6.5f}) {
-        EXPECT_NEAR(Ask(q, c.x, t), plane(c.x, t), 1e-5f);
-        EXPECT_NEAR(Ask(q, t, c.y), plane(t, c.y), 1e-5f);
+    ASSERT_TRUE(q.CheckConsistency());
+    const HeightQueryStats s = q.Stats();
+    EXPECT_EQ(s.jumpDepth < s.maxDepth, GetParam().tableAboveLeaves)
+        << s.jumpDepth << " of " << s.maxDepth;
+
+    std::vector<const CubicPatch*> items;
+    for (int32_t f = 0; f < q.PatchCount(); ++f)
+        if (q.InTree(f)) items.push_back(q.Patches() + f);
+    QuadNode tree;
+    const int32_t n = static_cast<int32_t>(items.size());
+    tree.Build(s.rootBox, n, std::move(items), 0);
+
+    const FBox2& box = s.rootBox;
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<float> in(0.0f, 1.0f);
+    const Point2 size = box.pmax - box.pmin;
+    auto anyX = [&] { return box.pmin.x + size.x * (1.1f * in(rng) - 0.05f); };
+    auto anyY = [&] { return box.pmin.y + size.y * (1.1f * in(rng) - 0.05f); };
+    std::vector<Point2> points;
+    for (int k = 0; k < 20000; ++k) points.push_back(MakePoint2(anyX(), anyY()));
+    for (const Point3& v : mesh.verts) points.push_back(MakePoint2(v));
+    int inner = 0;
+    std::vector<const QuadNode*> stack{&tree};
+    while (!stack.empty()) {
+        const QuadNode* node = stack.back();
+        stack.pop_back();
+        if (node->IsLeaf()) continue;
+        ++inner;
+        const Point2 c = node->centre;
+        points.push_back(c);
+        for (int k = 0; k < 4; ++k) {
+            points.push_back(MakePoint2(c.x, anyY()));
+            points.push_back(MakePoint2(anyX(), c.y));
+            stack.push_back(node->children[k].get());
+        }
     }
+    EXPECT_EQ(inner, s.nodes / 4) << "the query's tree has the same shape";
+    int answered = 0;
+    for (const Point2& p : points) {
+        float fromTree = kUntouched, fromQuery = kUntouched;
+        tree.Query(p, fromTree);
+        q.Query(p, fromQuery);
+        ASSERT_EQ(fromQuery, fromTree) << p.x << ", " << p.y;
+        answered += fromQuery != kUntouched;
+        // The same leaf, not only the same answer: on a dividing line both sides'
+        // leaves usually answer alike.
+        std::vector<int32_t> treeFaces;
+        for (const CubicPatch* patch : tree.Leaf(p)->items)
+            treeFaces.push_back(int32_t(patch - q.Patches()));
+        const auto faces = q.LeafFaces(p);
+        ASSERT_EQ(std::vector<int32_t>(faces.begin(), faces.end()), treeFaces)
+            << p.x << ", " << p.y;
+    }
+    EXPECT_GT(answered, int(points.size()) / 2);
+    tree.Release();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Meshes, HeightQueryDescent,
+    testing::Values(
+        // Two layers over one square: most points lie in two patches, the later wins.
+        DescentCase{"TwoLayers",
+                    [] {
+                        return Merge(MakeGrid(24, 0.5f, 0.4f, Rolling, 21),
+                                     MakeGrid(17, 12.0f / 17.0f, 0.4f,
+                                              [](float x, float y) { return x - y; }, 22));
+                    },
+                    true},
+        // Far from the origin with an odd cell: no dividing line is exact in float.
+        DescentCase{"OffsetOddCells",
+                    [] { return Shifted(MakeGrid(30, 0.37f, 0.45f, Rolling, 5), 1000.1f, -733.3f); },
+                    true},
+        // One quad: a tree so shallow that the table resolves every path.
+        DescentCase{"OneQuad", [] { return MakeGrid(1, 1.0f, 0.0f, Rolling); }, false}),
+    [](const testing::TestParamInfo<DescentCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
 // Lifecycle and the caller's value
@@ -338,7 +427,7 @@ TEST(HeightQueryLifecycle, NothingBuiltOrNoFacesWritesNothing) {
     const Mesh noFaces = MakeMesh({{0, 0, 1}, {1, 0, 1}, {0, 1, 1}}, {});
     q.Build(noFaces);
     EXPECT_TRUE(q.IsBuilt());
-    EXPECT_TRUE(q.Root()->IsLeaf());
+    EXPECT_EQ(q.Stats().nodes, 1);
     EXPECT_EQ(q.PatchCount(), 0);
     EXPECT_EQ(Ask(q, 0.2f, 0.2f), kUntouched);
 
