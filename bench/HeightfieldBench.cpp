@@ -83,7 +83,8 @@ BENCHMARK(BM_RelaxGrid)->Unit(benchmark::kMillisecond);
 void BM_SmoothGrid(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     std::vector<float> h(static_cast<size_t>(n) * n);
-    for (size_t i = 0; i < h.size(); ++i) h[i] = static_cast<float>((i * 2654435761u) % 1000) * 0.01f;
+    for (size_t i = 0; i < h.size(); ++i)
+        h[i] = static_cast<float>((i * 2654435761u) % 1000) * 0.01f;
     for (auto _ : state) {
         SmoothGrid(h.data(), n);
         benchmark::ClobberMemory();
@@ -92,6 +93,6 @@ void BM_SmoothGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_SmoothGrid)->Arg(1025)->Arg(2049)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -30,7 +30,7 @@ bool LeftOf(const Point2& u, const Point2& v, const Point2& w) {
     return (v.x - u.x) * (w.y - u.y) - (v.y - u.y) * (w.x - u.x) > 0.0f;
 }
 
-}  // namespace
+} // namespace
 
 bool SegmentsCross(const Point2& a0, const Point2& a1, const Point2& b0, const Point2& b1) {
     if (LeftOf(a0, a1, b0) == LeftOf(a0, a1, b1)) return false;
@@ -42,7 +42,7 @@ bool SegmentsCross(const Point2& a0, const Point2& a1, const Point2& b0, const P
 // stack. Each level re-reads its node's child count before taking the next child.
 INode* FindSelectedNode(INode* node, Object* object) {
     if (!node) return nullptr;
-    std::vector<std::pair<INode*, int>> stack;  // node, next child index
+    std::vector<std::pair<INode*, int>> stack; // node, next child index
     if (node->Selected() && node->GetObjectRef() == object) return node;
     stack.emplace_back(node, 0);
     while (!stack.empty()) {

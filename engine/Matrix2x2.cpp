@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float kPiF = 3.14159265358979f;  // single-precision pi
+constexpr float kPiF = 3.14159265358979f; // single-precision pi
 
 struct DirectionTable {
     Point2 d[8];
@@ -27,7 +27,7 @@ const DirectionTable& Directions() {
     return table;
 }
 
-}  // namespace
+} // namespace
 
 // Filled at module load; ClampPrincipal reads it through Directions(), which does
 // not depend on the order of static initialisation.

@@ -20,9 +20,11 @@ bool IsFinite(const Point3& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
-float LengthXY(const Point3& d) { return Point2(d.x, d.y).Length(); }
+float LengthXY(const Point3& d) {
+    return Point2(d.x, d.y).Length();
+}
 
-}  // namespace
+} // namespace
 
 SplineCollector::SplineCollector()
     : capacity(1000), segments(std::make_unique_for_overwrite<Segment[]>(1000)) {}
@@ -32,7 +34,8 @@ void SplineCollector::AddSegment(Point3 start, Point3 end) {
         std::int64_t grown = static_cast<std::int64_t>(static_cast<double>(capacity) * 1.5);
         if (grown > std::numeric_limits<std::int32_t>::max()) throw std::bad_alloc();
         auto bigger = std::make_unique_for_overwrite<Segment[]>(static_cast<size_t>(grown));
-        for (std::int32_t i = 0; i < count; ++i) bigger[i] = segments[i];
+        for (std::int32_t i = 0; i < count; ++i)
+            bigger[i] = segments[i];
         segments = std::move(bigger);
         capacity = static_cast<std::int32_t>(grown);
     }
@@ -59,7 +62,8 @@ void SplineCollector::AddShape(INode* node) {
     };
     for (int l = 0; l < shape.numLines; ++l) {
         const PolyLine& line = shape.lines[l];
-        for (int j = 1; j < line.numPts; ++j) add(line.pts[j - 1].p, line.pts[j].p);
+        for (int j = 1; j < line.numPts; ++j)
+            add(line.pts[j - 1].p, line.pts[j].p);
         if (line.IsClosed() && line.numPts > 0) add(line.pts[line.numPts - 1].p, line.pts[0].p);
     }
 }
@@ -75,7 +79,7 @@ bool SplineCollector::CollectSplineNodes(IParamBlock2* pb) {
 }
 
 FBox2 SplineCollector::Bounds() const {
-    FBox2 box;  // empty: (1e30, 1e30) to (-1e30, -1e30)
+    FBox2 box; // empty: (1e30, 1e30) to (-1e30, -1e30)
     for (std::int32_t i = 0; i < count; ++i) {
         box += Point2(segments[i].start.x, segments[i].start.y);
         box += Point2(segments[i].end.x, segments[i].end.y);
@@ -103,7 +107,7 @@ std::int32_t SplineCollector::Sample(double s, Point3* out, std::int32_t max) co
         const Point3 a = segments[i].start;
         const Point3 d = segments[i].end - a;
         const float L = LengthXY(d);
-        if (!(L > 0.0f)) continue;  // no direction: no sample, distance unchanged
+        if (!(L > 0.0f)) continue; // no direction: no sample, distance unchanged
         const Point3 dir = d / L;
         acc = acc + L;
         while (acc >= 0.0) {

@@ -25,7 +25,7 @@ class INode;
 class IParamBlock2;
 
 class SplineCollector {
-public:
+  public:
     struct Segment {
         Point3 start, end;
     };
@@ -56,7 +56,7 @@ public:
     // taken. Nothing is written when max is 0.
     std::int32_t Sample(double s, Point3* out, std::int32_t max) const;
 
-    std::int32_t count = 0;               // segments held
-    std::int32_t capacity = 0;            // segments allocated
-    std::unique_ptr<Segment[]> segments;  // capacity entries, count used
+    std::int32_t count = 0;              // segments held
+    std::int32_t capacity = 0;           // segments allocated
+    std::unique_ptr<Segment[]> segments; // capacity entries, count used
 };

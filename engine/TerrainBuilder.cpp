@@ -29,7 +29,7 @@
 namespace {
 
 std::atomic<int> g_defaultThreads{1};
-std::atomic<std::uint64_t> g_memoryBudget{0};  // 0: the default
+std::atomic<std::uint64_t> g_memoryBudget{0}; // 0: the default
 
 std::uint64_t PhysicalMemory() {
 #if defined(_WIN32)
@@ -42,7 +42,7 @@ std::uint64_t PhysicalMemory() {
     if (pages > 0 && pageSize > 0)
         return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
 #endif
-    return std::uint64_t(4) << 30;  // unknown: assume 4 GB
+    return std::uint64_t(4) << 30; // unknown: assume 4 GB
 }
 
 std::uint64_t DefaultMemoryBudget() {
@@ -65,7 +65,7 @@ int TruncToInt(double v) {
 
 // One progress phase of the host's bar, ended on every way out of its scope.
 class ProgressPhase {
-public:
+  public:
     explicit ProgressPhase(Interface* ip) : ip_(ip) {}
     ~ProgressPhase() { End(); }
     ProgressPhase(const ProgressPhase&) = delete;
@@ -81,27 +81,38 @@ public:
         }
     }
 
-private:
+  private:
     Interface* ip_;
     bool open_ = false;
 };
 
-template <class T> void Free(std::vector<T>& v) { std::vector<T>().swap(v); }
+template <class T> void Free(std::vector<T>& v) {
+    std::vector<T>().swap(v);
+}
 
 // Bytes per grid node of the arrays sized by the final grid, at the build's peak:
 // heights and ids, the size field's frames, and the platform phase's eight grids
 // (four envelopes and four id grids), counted as if all were held at once.
-constexpr std::uint64_t kGridBytesPerNode =
-    sizeof(float) + sizeof(std::int32_t) + sizeof(Matrix2x2) + 4 * sizeof(float) + 4 * sizeof(std::int32_t);
+constexpr std::uint64_t kGridBytesPerNode = sizeof(float) + sizeof(std::int32_t) +
+                                            sizeof(Matrix2x2) + 4 * sizeof(float) +
+                                            4 * sizeof(std::int32_t);
 
-}  // namespace
+} // namespace
 
-DWORD ProgressNoop(LPVOID arg) { return 0; }
+DWORD ProgressNoop(LPVOID arg) {
+    return 0;
+}
 
-void SetDefaultBuildThreads(int threads) { g_defaultThreads.store(std::max(1, threads)); }
-int DefaultBuildThreads() { return g_defaultThreads.load(); }
+void SetDefaultBuildThreads(int threads) {
+    g_defaultThreads.store(std::max(1, threads));
+}
+int DefaultBuildThreads() {
+    return g_defaultThreads.load();
+}
 
-void SetBuildMemoryBudget(std::uint64_t bytes) { g_memoryBudget.store(bytes); }
+void SetBuildMemoryBudget(std::uint64_t bytes) {
+    g_memoryBudget.store(bytes);
+}
 std::uint64_t BuildMemoryBudget() {
     std::uint64_t b = g_memoryBudget.load();
     return b ? b : DefaultMemoryBudget();
@@ -140,7 +151,8 @@ void TerrainBuilder::FitHeightfield(int it) {
     Interface* ip = GetCOREInterface();
     InitGrid();
     int stride = 1;
-    for (int k = 0; k < it && stride <= std::numeric_limits<int>::max() / 2; ++k) stride *= 2;
+    for (int k = 0; k < it && stride <= std::numeric_limits<int>::max() / 2; ++k)
+        stride *= 2;
 
     ProgressPhase phase(ip);
     phase.Start(_M("Surface Building"));
@@ -163,15 +175,6 @@ bool TerrainBuilder::BuildSurface(IParamBlock2* pb) {
     if (!pb) return false;
     Interface* ip = GetCOREInterface();
 
-    int it = 0;
-    Interval valid = FOREVER;
-    pb->GetValue(kInterations, 0, it, valid);
-
-    // Every array the grid levels need must fit the budget before anything is read.
-    const std::uint64_t budget = BuildMemoryBudget();
-    const std::uint64_t gridBytes = GridBytes(it);
-    if (gridBytes == std::numeric_limits<std::uint64_t>::max() || gridBytes > budget) return false;
-
     // What a failed build puts back (the arrays are freed instead).
     struct Scalars {
         int sampleCount;
@@ -182,12 +185,22 @@ bool TerrainBuilder::BuildSurface(IParamBlock2* pb) {
         int defaultId, vertexCount, vertexCapacity, triangleCount, triangleCapacity, frontStart;
         float frontValue;
     };
-    const Scalars before{sampleCount,   cell,           origin,        centre,
-                         n,             extent,         defaultId,     vertexCount,
-                         vertexCapacity, triangleCount, triangleCapacity, frontStart,
-                         frontValue};
+    const Scalars before{sampleCount,      cell,       origin,      centre,         n,
+                         extent,           defaultId,  vertexCount, vertexCapacity, triangleCount,
+                         triangleCapacity, frontStart, frontValue};
 
     try {
+        int it = 0;
+        Interval valid = FOREVER;
+        pb->GetValue(kInterations, 0, it, valid);
+
+        // Every array the grid levels need must fit the budget before anything is
+        // read or allocated.
+        const std::uint64_t budget = BuildMemoryBudget();
+        const std::uint64_t gridBytes = GridBytes(it);
+        if (gridBytes == std::numeric_limits<std::uint64_t>::max() || gridBytes > budget)
+            return false;
+
         if (!SampleSplines(pb, it)) return false;
         if (gridBytes + static_cast<std::uint64_t>(samples.size()) * sizeof(Point3) > budget)
             throw std::bad_alloc();
@@ -203,12 +216,14 @@ bool TerrainBuilder::BuildSurface(IParamBlock2* pb) {
             PlatformLayer layer;
             layer.threads = threads;
             layer.Init(origin, cell, n, defaultId);
-            for (int i = 0; i < kListSlots; ++i) layer.BuildPlatform(pb, i);
+            for (int i = 0; i < kListSlots; ++i)
+                layer.BuildPlatform(pb, i);
             layer.ApplyPlatforms(heights.data(), ids.data());
             layer.Release();
         }
 
-        for (int k = 0; k < 5; ++k) SmoothGrid(heights.data(), n);
+        for (int k = 0; k < 5; ++k)
+            SmoothGrid(heights.data(), n);
 
         BuildSizeField();
         built = true;

@@ -49,7 +49,7 @@ std::uint64_t FloatGridBytes(int n) {
     return static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n) * sizeof(float);
 }
 
-}  // namespace
+} // namespace
 
 bool TerrainBuilder::SampleSplines(IParamBlock2* pb, int it) {
     if (!pb) return false;
@@ -66,7 +66,8 @@ bool TerrainBuilder::SampleSplines(IParamBlock2* pb, int it) {
 
     // Spacing: one eighth of the final cell.
     float c = 8.0f;
-    for (int k = 0; k < it; ++k) c *= 2.0f;
+    for (int k = 0; k < it; ++k)
+        c *= 2.0f;
     const double s = side / c;
     // A domain of zero size (every segment end at one XY point) or one that is no
     // finite number has no spacing to sample with.
@@ -102,13 +103,16 @@ void TerrainBuilder::RefineGrid() {
         // Even row 2y: old nodes, then the midpoints between them.
         float* row = g + static_cast<size_t>(2 * y) * nn;
         const float* src = old + static_cast<size_t>(y) * m;
-        for (int x = 0; x < m; ++x) row[2 * x] = src[x];
-        for (int x = 0; x + 1 < m; ++x) row[2 * x + 1] = (row[2 * x] + row[2 * x + 2]) * 0.5f;
+        for (int x = 0; x < m; ++x)
+            row[2 * x] = src[x];
+        for (int x = 0; x + 1 < m; ++x)
+            row[2 * x + 1] = (row[2 * x] + row[2 * x + 2]) * 0.5f;
         // Odd row 2y - 1 between the even rows 2y - 2 and 2y, now both final.
         if (y > 0) {
             const float* below = row - 2 * static_cast<size_t>(nn);
             float* mid = row - nn;
-            for (int x = 0; x < nn; ++x) mid[x] = (below[x] + row[x]) * 0.5f;
+            for (int x = 0; x < nn; ++x)
+                mid[x] = (below[x] + row[x]) * 0.5f;
         }
     }
     cell = cell * 0.5f;
@@ -169,7 +173,8 @@ void SmoothGrid(float* h, int n) {
     if (!h || n <= 0) return;
     const size_t N = static_cast<size_t>(n);
     if (n < 3) {
-        for (size_t i = 0; i < N * N; ++i) h[i] = h[i] + 0.0f * 0.5f;
+        for (size_t i = 0; i < N * N; ++i)
+            h[i] = h[i] + 0.0f * 0.5f;
         return;
     }
     // Ring of three rows of C, E, F (row y in slot y % 3) and one row of R.
@@ -179,7 +184,7 @@ void SmoothGrid(float* h, int n) {
     float* Fr[3] = {buf.data() + 6 * N, buf.data() + 7 * N, buf.data() + 8 * N};
     float* R = buf.data() + 9 * N;
 
-    auto terms = [&](int y) {  // C, E, F of middle row y (1 <= y <= n-2), from old rows
+    auto terms = [&](int y) { // C, E, F of middle row y (1 <= y <= n-2), from old rows
         const float* up = h + static_cast<size_t>(y - 1) * N;
         const float* mid = up + N;
         const float* dn = mid + N;
@@ -205,9 +210,9 @@ void SmoothGrid(float* h, int n) {
             float d = row[x] - (row[x - 1] + row[x + 1]) * 0.5f;
             R[x] = d * 0.125f;
         }
-        const bool hasC = b >= 1 && b <= n - 2;      // row b holds middle nodes of columns
-        const bool hasCm = b >= 2;                   // row b-1 does
-        const bool hasCp = b <= n - 3;               // row b+1 does
+        const bool hasC = b >= 1 && b <= n - 2; // row b holds middle nodes of columns
+        const bool hasCm = b >= 2;              // row b-1 does
+        const bool hasCp = b <= n - 3;          // row b+1 does
         const float* C0 = Cr[b % 3];
         const float* Cm = Cr[(b + 2) % 3];
         const float* Cp = Cr[(b + 1) % 3];
@@ -220,8 +225,8 @@ void SmoothGrid(float* h, int n) {
 
         auto general = [&](int a) {
             const bool inA = a >= 1 && a <= n - 2;
-            const bool loA = a >= 2;       // a-1 is a middle column
-            const bool hiA = a <= n - 3;   // a+1 is a middle column
+            const bool loA = a >= 2;     // a-1 is a middle column
+            const bool hiA = a <= n - 3; // a+1 is a middle column
             float D = 0.0f;
             if (loA) D += R[a - 1];
             if (inA) D -= 2.0f * R[a];
@@ -239,7 +244,8 @@ void SmoothGrid(float* h, int n) {
         };
 
         if (b < 2 || b > n - 3 || n < 5) {
-            for (int a = 0; a < n; ++a) general(a);
+            for (int a = 0; a < n; ++a)
+                general(a);
             continue;
         }
         general(0);

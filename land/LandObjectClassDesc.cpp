@@ -1,6 +1,8 @@
 #include "LandObjectClassDesc.h"
 
-void* LandObjectClassDesc::Create(BOOL loading) { return nullptr; }
+void* LandObjectClassDesc::Create(BOOL loading) {
+    return nullptr;
+}
 
 LandObjectClassDesc* GetLandObjectDesc() {
     static LandObjectClassDesc desc;

@@ -12,7 +12,7 @@
 constexpr Class_ID kLandObjectClassID(0x14EC440D, 0x700C139B);
 
 class LandObjectClassDesc : public ClassDesc2 {
-public:
+  public:
     int IsPublic() override { return 1; }
     // A new land object. Until the land object exists this yields null; the host's
     // loading flag is not looked at.

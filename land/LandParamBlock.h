@@ -40,23 +40,23 @@ constexpr int kDlgInsert = 150;
 constexpr int kDlgUvwMap = 151;
 
 // String-table ids of the rollout titles and of the three display names.
-constexpr StringResID kStrParameters = 4;     // "Parameters"
-constexpr StringResID kStrSplines = 6;        // "Splines"
-constexpr StringResID kStrPlatforms = 7;      // "Platforms"
-constexpr StringResID kStrInsert = 8;         // "Insert"
-constexpr StringResID kStrUvwMap = 9;         // "UVWMap"
+constexpr StringResID kStrParameters = 4; // "Parameters"
+constexpr StringResID kStrSplines = 6;    // "Splines"
+constexpr StringResID kStrPlatforms = 7;  // "Platforms"
+constexpr StringResID kStrInsert = 8;     // "Insert"
+constexpr StringResID kStrUvwMap = 9;     // "UVWMap"
 // The module's string table must hold these three entries; 11 stays free.
-constexpr StringResID kStrWidthName = 240;        // "Width"
-constexpr StringResID kStrMapChName = 241;        // "MapCh"
-constexpr StringResID kStrGlobalAngleName = 242;  // "globalangle"
+constexpr StringResID kStrWidthName = 240;       // "Width"
+constexpr StringResID kStrMapChName = 241;       // "MapCh"
+constexpr StringResID kStrGlobalAngleName = 242; // "globalangle"
 
 // Spinner controls of the automatic rollouts: edit field, spinner button.
-constexpr int kEditBaseId = 1119, kSpinBaseId = 1120;          // "Base ID:" (Splines)
-constexpr int kEditIteration = 1088, kSpinIteration = 1089;    // "Iteration:" (Parameters)
-constexpr int kEditDummySize = 1090, kSpinDummySize = 1091;    // "Dummy Size:" (Parameters)
-constexpr int kEditMapCh = 1131, kSpinMapCh = 1132;            // "Map channel" (UVWMap, Global)
-constexpr int kEditWidth = 1133, kSpinWidth = 1134;            // "Width" (UVWMap, Global)
-constexpr int kEditAngle = 1135, kSpinAngle = 1136;            // "Angle" (UVWMap, Global)
+constexpr int kEditBaseId = 1119, kSpinBaseId = 1120;       // "Base ID:" (Splines)
+constexpr int kEditIteration = 1088, kSpinIteration = 1089; // "Iteration:" (Parameters)
+constexpr int kEditDummySize = 1090, kSpinDummySize = 1091; // "Dummy Size:" (Parameters)
+constexpr int kEditMapCh = 1131, kSpinMapCh = 1132;         // "Map channel" (UVWMap, Global)
+constexpr int kEditWidth = 1133, kSpinWidth = 1134;         // "Width" (UVWMap, Global)
+constexpr int kEditAngle = 1135, kSpinAngle = 1136;         // "Angle" (UVWMap, Global)
 
 // The description, built at module load after the land object's class descriptor,
 // which it names and registers with.

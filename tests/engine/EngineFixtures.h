@@ -86,7 +86,9 @@ inline void SetNodeList(IParamBlock2* pb, ParamID table, const std::vector<INode
         pb->SetValue(table, 0, nodes[i], firstSlot + static_cast<int>(i));
 }
 
-inline Scene& TheScene() { return GetCOREInterface()->GetScene(); }
+inline Scene& TheScene() {
+    return GetCOREInterface()->GetScene();
+}
 
 // One polyline of a spline shape, in the node's object space.
 struct Polyline {
@@ -100,7 +102,8 @@ inline INode* AddSplineNode(const std::vector<Polyline>& lines, const Matrix3& t
     auto* shape = new SplineShape();
     for (const Polyline& l : lines) {
         PolyLine& pl = shape->shape.NewLine();
-        for (const Point3& p : l.pts) pl.Append(PolyPt(p));
+        for (const Point3& p : l.pts)
+            pl.Append(PolyPt(p));
         if (l.closed) pl.Close();
     }
     INode* node = TheScene().CreateObjectNode(shape, MStrFromUtf8(name).c_str());
@@ -124,7 +127,8 @@ inline INode* AddTriObjectNode(const std::vector<Point3>& verts,
     TriObject* tri = CreateNewTriObject();
     Mesh& m = tri->GetMesh();
     m.setNumVerts(static_cast<int>(verts.size()));
-    for (size_t i = 0; i < verts.size(); ++i) m.setVert(static_cast<int>(i), verts[i]);
+    for (size_t i = 0; i < verts.size(); ++i)
+        m.setVert(static_cast<int>(i), verts[i]);
     m.setNumFaces(static_cast<int>(faces.size()));
     for (size_t f = 0; f < faces.size(); ++f) {
         m.faces[f].setVerts(faces[f][0], faces[f][1], faces[f][2]);
@@ -145,9 +149,9 @@ inline Matrix3 Translation(float x, float y, float z) {
 
 // Resets the core interface (scene, progress record, cancel state) around each test.
 class SceneTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { GetCOREInterface()->Reset(); }
     void TearDown() override { GetCOREInterface()->Reset(); }
 };
 
-}  // namespace enginetest
+} // namespace enginetest

@@ -23,21 +23,22 @@ TEST_P(PointInPolygonTest, UnitSquare) {
     EXPECT_EQ(PointInPolygon(GetParam().p, kSquare, 4), GetParam().inside);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PointInPolygonTest,
-    ::testing::Values(PipCase{"Centre", Point2(0.5f, 0.5f), 1},
-                      // The right edge's crossing at x = 1 lies strictly right; the left
-                      // edge's at x = 0 does not count.
-                      PipCase{"CornerOrigin", Point2(0.0f, 0.0f), 1},
-                      PipCase{"OnLeftEdge", Point2(0.0f, 0.5f), 1},
-                      PipCase{"OnRightEdge", Point2(1.0f, 0.5f), 0},
-                      // Top edge horizontal, sides exclude y = 1.
-                      PipCase{"OnTopEdge", Point2(0.5f, 1.0f), 0},
-                      PipCase{"OnBottomEdge", Point2(0.5f, 0.0f), 1},
-                      PipCase{"Left", Point2(-0.5f, 0.5f), 0},
-                      PipCase{"Right", Point2(1.5f, 0.5f), 0},
-                      PipCase{"Above", Point2(0.5f, 1.5f), 0}),
-    [](const ::testing::TestParamInfo<PipCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PointInPolygonTest,
+                         ::testing::Values(PipCase{"Centre", Point2(0.5f, 0.5f), 1},
+                                           // The right edge's crossing at x = 1 lies strictly
+                                           // right; the left edge's at x = 0 does not count.
+                                           PipCase{"CornerOrigin", Point2(0.0f, 0.0f), 1},
+                                           PipCase{"OnLeftEdge", Point2(0.0f, 0.5f), 1},
+                                           PipCase{"OnRightEdge", Point2(1.0f, 0.5f), 0},
+                                           // Top edge horizontal, sides exclude y = 1.
+                                           PipCase{"OnTopEdge", Point2(0.5f, 1.0f), 0},
+                                           PipCase{"OnBottomEdge", Point2(0.5f, 0.0f), 1},
+                                           PipCase{"Left", Point2(-0.5f, 0.5f), 0},
+                                           PipCase{"Right", Point2(1.5f, 0.5f), 0},
+                                           PipCase{"Above", Point2(0.5f, 1.5f), 0}),
+                         [](const ::testing::TestParamInfo<PipCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(PointInPolygon, ConcaveAndDegenerate) {
     // A U shape: the notch between the arms is outside.
@@ -75,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         CrossCase{"TouchFromLeft", Point2(0, 0), Point2(2, 0), Point2(1, 0), Point2(1, 1), true},
         // ... from its right side it does not.
         CrossCase{"TouchFromRight", Point2(0, 0), Point2(2, 0), Point2(1, 0), Point2(1, -1), false},
-        CrossCase{"CollinearOverlap", Point2(0, 0), Point2(2, 0), Point2(1, 0), Point2(3, 0), false},
+        CrossCase{"CollinearOverlap", Point2(0, 0), Point2(2, 0), Point2(1, 0), Point2(3, 0),
+                  false},
         CrossCase{"Parallel", Point2(0, 0), Point2(2, 0), Point2(0, 1), Point2(2, 1), false},
         CrossCase{"Apart", Point2(0, 0), Point2(1, 1), Point2(2, 0), Point2(3, -1), false},
         CrossCase{"LinesCrossBeyondEnds", Point2(0, 0), Point2(1, 0), Point2(2, -1), Point2(2, 1),
@@ -117,4 +119,4 @@ TEST(MakePoint2, FromFloatsAndFromPoint3) {
     EXPECT_EQ(MakePoint2(Point3(3.0f, 4.0f, 5.0f)), Point2(3.0f, 4.0f));
 }
 
-}  // namespace
+} // namespace

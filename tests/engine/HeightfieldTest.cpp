@@ -30,7 +30,7 @@ std::uint32_t Bits(float f) {
 
 TEST(SplineSampler, OneSegmentSamplesFromItsFarEndBack) {
     SplineCollector sc;
-    sc.AddSegment(Point3(0.0f, 0.0f, 0.0f), Point3(6.0f, 8.0f, 5.0f));  // XY length 10
+    sc.AddSegment(Point3(0.0f, 0.0f, 0.0f), Point3(6.0f, 8.0f, 5.0f)); // XY length 10
     ASSERT_EQ(sc.CountSamples(1.0), 10);
     std::vector<Point3> out(10);
     ASSERT_EQ(sc.Sample(1.0, out.data(), 10), 10);
@@ -48,13 +48,14 @@ TEST(SplineSampler, RunningDistanceCarriesAcrossSegments) {
     SplineCollector sc;
     sc.AddSegment(Point3(0.0f, 0.0f, 0.0f), Point3(2.0f, 0.0f, 0.0f));
     sc.AddSegment(Point3(2.0f, 0.0f, 0.0f), Point3(2.0f, 3.0f, 3.0f));
-    ASSERT_EQ(sc.CountSamples(1.0), 5);  // (0.5 + 5) / 1
+    ASSERT_EQ(sc.CountSamples(1.0), 5); // (0.5 + 5) / 1
     std::vector<Point3> out(5);
     ASSERT_EQ(sc.Sample(1.0, out.data(), 5), 5);
     const Point3 expected[5] = {Point3(2.5f, 0.0f, 0.0f), Point3(1.5f, 0.0f, 0.0f),
                                 Point3(0.5f, 0.0f, 0.0f), Point3(2.0f, 2.5f, 2.5f),
                                 Point3(2.0f, 1.5f, 1.5f)};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(out[i], expected[i]) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(out[i], expected[i]) << i;
     // Without the cap the sequence would go on to (2, 0.5).
     std::vector<Point3> more(6);
     EXPECT_EQ(sc.Sample(1.0, more.data(), 6), 6);
@@ -90,9 +91,9 @@ TEST(SplineSampler, SegmentsWithoutXYLengthAreSkipped) {
     SplineCollector plain, withZeros;
     plain.AddSegment(Point3(0.0f, 0.0f, 0.0f), Point3(4.0f, 0.0f, 4.0f));
     plain.AddSegment(Point3(4.0f, 0.0f, 4.0f), Point3(4.0f, 3.0f, 1.0f));
-    withZeros.AddSegment(Point3(0.0f, 0.0f, 0.0f), Point3(0.0f, 0.0f, 8.0f));  // vertical first
+    withZeros.AddSegment(Point3(0.0f, 0.0f, 0.0f), Point3(0.0f, 0.0f, 8.0f)); // vertical first
     withZeros.AddSegment(Point3(0.0f, 0.0f, 0.0f), Point3(4.0f, 0.0f, 4.0f));
-    withZeros.AddSegment(Point3(4.0f, 0.0f, 4.0f), Point3(4.0f, 0.0f, 4.0f));  // repeated point
+    withZeros.AddSegment(Point3(4.0f, 0.0f, 4.0f), Point3(4.0f, 0.0f, 4.0f)); // repeated point
     withZeros.AddSegment(Point3(4.0f, 0.0f, 4.0f), Point3(4.0f, 3.0f, 1.0f));
     ASSERT_EQ(plain.CountSamples(0.5), withZeros.CountSamples(0.5));
     int count = plain.CountSamples(0.5);
@@ -102,7 +103,8 @@ TEST(SplineSampler, SegmentsWithoutXYLengthAreSkipped) {
     EXPECT_EQ(a, b);
     // The first sample lies 0.5 s beyond the end of the first segment with length.
     EXPECT_EQ(b[0], Point3(4.25f, 0.0f, 4.25f));
-    for (const Point3& p : b) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.z));
+    for (const Point3& p : b)
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.z));
 }
 
 TEST(SplineCollector, GrowsByHalfItsCapacityAndKeepsTheSegments) {
@@ -111,11 +113,13 @@ TEST(SplineCollector, GrowsByHalfItsCapacityAndKeepsTheSegments) {
     std::vector<int> capacities;
     for (int i = 0; i < 3400; ++i) {
         sc.AddSegment(Point3(i, 0, 0), Point3(i, 1, 0));
-        if (capacities.empty() || capacities.back() != sc.capacity) capacities.push_back(sc.capacity);
+        if (capacities.empty() || capacities.back() != sc.capacity)
+            capacities.push_back(sc.capacity);
     }
     EXPECT_EQ(capacities, (std::vector<int>{1000, 1500, 2250, 3375, 5062}));
     EXPECT_EQ(sc.count, 3400);
-    for (int i = 0; i < 3400; i += 97) EXPECT_EQ(sc.segments[i].start.x, static_cast<float>(i));
+    for (int i = 0; i < 3400; i += 97)
+        EXPECT_EQ(sc.segments[i].start.x, static_cast<float>(i));
 }
 
 using SplineNodes = enginetest::SceneTest;
@@ -125,10 +129,10 @@ TEST_F(SplineNodes, LinesBecomeWorldSegmentsClosingOnlyClosedOnes) {
     INode* open = AddPolylineNode({Point3(0, 0, 1), Point3(1, 0, 2), Point3(1, 1, 3)}, false,
                                   enginetest::Translation(10.0f, 20.0f, 5.0f));
     INode* closed = AddPolylineNode({Point3(0, 0, 0), Point3(2, 0, 0), Point3(2, 2, 0)}, true);
-    INode* single = AddPolylineNode({Point3(7, 7, 7)}, true);     // one segment of length 0
-    INode* lone = AddPolylineNode({Point3(8, 8, 8)}, false);      // no segment
+    INode* single = AddPolylineNode({Point3(7, 7, 7)}, true); // one segment of length 0
+    INode* lone = AddPolylineNode({Point3(8, 8, 8)}, false);  // no segment
     INode* mesh = enginetest::AddTriObjectNode({Point3(0, 0, 0), Point3(1, 0, 0), Point3(0, 1, 0)},
-                                               {{0, 1, 2}});      // not a shape
+                                               {{0, 1, 2}}); // not a shape
     // Slot order, empty slots skipped.
     SetNodeList(pb.get(), kSplineNode, {mesh, open}, 3);
     SetNodeList(pb.get(), kSplineNode, {closed, single, lone}, 150);
@@ -137,7 +141,7 @@ TEST_F(SplineNodes, LinesBecomeWorldSegmentsClosingOnlyClosedOnes) {
     ASSERT_EQ(sc.count, 2 + 3 + 1);
     EXPECT_EQ(sc.segments[0].start, Point3(10, 20, 6));
     EXPECT_EQ(sc.segments[1].end, Point3(11, 21, 8));
-    EXPECT_EQ(sc.segments[4].start, Point3(2, 2, 0));  // the closing segment
+    EXPECT_EQ(sc.segments[4].start, Point3(2, 2, 0)); // the closing segment
     EXPECT_EQ(sc.segments[4].end, Point3(0, 0, 0));
     EXPECT_EQ(sc.segments[5].start, sc.segments[5].end);
 
@@ -226,12 +230,11 @@ TEST(HeightGrid, RefineKeepsOldNodesAndAveragesEdgesAndCentres) {
     b.RefineGrid();
     ASSERT_EQ(b.n, 5);
     EXPECT_EQ(b.cell, 2.0f);
-    const std::vector<float> expected = {
-        0.0f, 0.5f, 1.0f, 1.5f,  2.0f,   //
-        1.5f, 2.0f, 2.5f, 3.0f,  3.5f,   //
-        3.0f, 3.5f, 4.0f, 4.5f,  5.0f,   //
-        4.5f, 5.0f, 5.5f, 6.25f, 7.0f,   //
-        6.0f, 6.5f, 7.0f, 8.0f,  9.0f};
+    const std::vector<float> expected = {0.0f, 0.5f, 1.0f, 1.5f,  2.0f, //
+                                         1.5f, 2.0f, 2.5f, 3.0f,  3.5f, //
+                                         3.0f, 3.5f, 4.0f, 4.5f,  5.0f, //
+                                         4.5f, 5.0f, 5.5f, 6.25f, 7.0f, //
+                                         6.0f, 6.5f, 7.0f, 8.0f,  9.0f};
     EXPECT_EQ(b.heights, expected);
     // Centre of the last cell: mean of 4, 5, 7, 9.
     EXPECT_EQ(b.heights[3 * 5 + 3], 6.25f);
@@ -248,7 +251,8 @@ TEST(HeightGrid, RelaxPullsTheGridTowardsEachSampleFourTimes) {
     b.sampleCount = 1;
     b.RelaxGrid(1);
     float h = 0.0f;
-    for (int pass = 0; pass < 4; ++pass) h += (10.0f - h) * 0.3f * 1.0f * 1.0f;
+    for (int pass = 0; pass < 4; ++pass)
+        h += (10.0f - h) * 0.3f * 1.0f * 1.0f;
     EXPECT_EQ(b.heights[4], h);
     for (int i = 0; i < 9; ++i) {
         if (i != 4) {
@@ -263,16 +267,18 @@ TEST(HeightGrid, RelaxWithStrideVisitsEveryStrideThSampleOnly) {
     b.n = 5;
     b.cell = 1.0f;
     b.heights.assign(25, 0.0f);
-    b.samples = {Point3(1.25f, 1.5f, 2.0f), Point3(3.0f, 3.0f, 1000.0f), Point3(2.5f, 0.75f, -1.0f)};
+    b.samples = {Point3(1.25f, 1.5f, 2.0f), Point3(3.0f, 3.0f, 1000.0f),
+                 Point3(2.5f, 0.75f, -1.0f)};
     b.sampleCount = 3;
     b.RelaxGrid(2);
-    EXPECT_EQ(b.heights[3 * 5 + 3], 0.0f);  // sample 1 is skipped
+    EXPECT_EQ(b.heights[3 * 5 + 3], 0.0f); // sample 1 is skipped
     EXPECT_GT(b.heights[1 * 5 + 1], 0.0f);
     EXPECT_LT(b.heights[0 * 5 + 2], 0.0f);
     // Repeated relaxation fits the bilinear value at a lone sample.
     b.samples.resize(1);
     b.sampleCount = 1;
-    for (int k = 0; k < 40; ++k) b.RelaxGrid(1);
+    for (int k = 0; k < 40; ++k)
+        b.RelaxGrid(1);
     b.built = true;
     EXPECT_NEAR(b.GridHeight(Point2(1.25f, 1.5f)), 2.0f, 1e-4f);
 }
@@ -289,14 +295,19 @@ void SmoothReference(std::vector<float>& h, int n) {
         D[q] += d;
     };
     for (int y = 0; y < n; ++y)
-        for (int x = 1; x <= n - 2; ++x) add(at(x, y), at(x - 1, y), at(x + 1, y), 0.125f);
+        for (int x = 1; x <= n - 2; ++x)
+            add(at(x, y), at(x - 1, y), at(x + 1, y), 0.125f);
     for (int y = 1; y <= n - 2; ++y)
-        for (int x = 0; x < n; ++x) add(at(x, y), at(x, y - 1), at(x, y + 1), 0.125f);
+        for (int x = 0; x < n; ++x)
+            add(at(x, y), at(x, y - 1), at(x, y + 1), 0.125f);
     for (int y = 1; y <= n - 2; ++y)
-        for (int x = 1; x <= n - 2; ++x) add(at(x, y), at(x - 1, y - 1), at(x + 1, y + 1), 0.0625f);
+        for (int x = 1; x <= n - 2; ++x)
+            add(at(x, y), at(x - 1, y - 1), at(x + 1, y + 1), 0.0625f);
     for (int y = 1; y <= n - 2; ++y)
-        for (int x = 1; x <= n - 2; ++x) add(at(x, y), at(x - 1, y + 1), at(x + 1, y - 1), 0.0625f);
-    for (size_t i = 0; i < h.size(); ++i) h[i] = h[i] + D[i] * 0.5f;
+        for (int x = 1; x <= n - 2; ++x)
+            add(at(x, y), at(x - 1, y + 1), at(x + 1, y - 1), 0.0625f);
+    for (size_t i = 0; i < h.size(); ++i)
+        h[i] = h[i] + D[i] * 0.5f;
 }
 
 TEST(SmoothGrid, MatchesTheDeltaArrayFormulationBitForBit) {
@@ -304,8 +315,9 @@ TEST(SmoothGrid, MatchesTheDeltaArrayFormulationBitForBit) {
     std::uniform_real_distribution<float> value(-100.0f, 100.0f);
     for (int n : {1, 2, 3, 4, 5, 6, 7, 9, 16, 33, 70}) {
         std::vector<float> h(static_cast<size_t>(n) * n);
-        for (float& v : h) v = value(rng);
-        if (h.size() > 3) h[1] = -0.0f, h[2] = 0.0f;  // signed zeros come out as accumulated
+        for (float& v : h)
+            v = value(rng);
+        if (h.size() > 3) h[1] = -0.0f, h[2] = 0.0f; // signed zeros come out as accumulated
         std::vector<float> expected = h;
         for (int pass = 0; pass < 3; ++pass) {
             SmoothReference(expected, n);
@@ -320,7 +332,8 @@ TEST(SmoothGrid, LeavesAPlaneUnchanged) {
     const int n = 9;
     std::vector<float> h(n * n);
     for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) h[y * n + x] = 2.0f * x - 3.0f * y + 7.0f;
+        for (int x = 0; x < n; ++x)
+            h[y * n + x] = 2.0f * x - 3.0f * y + 7.0f;
     std::vector<float> before = h;
     SmoothGrid(h.data(), n);
     EXPECT_EQ(h, before);
@@ -340,7 +353,8 @@ TEST(SmoothGrid, LowersASpikeRaisesItsNeighboursAndKeepsTheSum) {
             }
         }
     double sum = 0.0;
-    for (float v : h) sum += v;
+    for (float v : h)
+        sum += v;
     EXPECT_NEAR(sum, 16.0, 1e-5);
 }
 
@@ -354,9 +368,9 @@ TEST(GridHeight, ZeroUntilBuiltThenBilinearWithLinearExtrapolation) {
     b.extent = 4.0f;
     // y = 0: 0 1 2; y = 1: 0 1 2; y = 2: 0 1 4
     b.heights = {0, 1, 2, 0, 1, 2, 0, 1, 4};
-    EXPECT_EQ(b.GridHeight(Point2(12.0f, 22.0f)), 0.0f);  // not built
+    EXPECT_EQ(b.GridHeight(Point2(12.0f, 22.0f)), 0.0f); // not built
     b.built = true;
-    EXPECT_EQ(b.GridHeight(Point2(12.0f, 22.0f)), 1.0f);  // node (1, 1)
+    EXPECT_EQ(b.GridHeight(Point2(12.0f, 22.0f)), 1.0f); // node (1, 1)
     EXPECT_EQ(b.GridHeight(Point2(13.0f, 21.0f)), 1.5f);
     // Half a cell beyond the right edge continues the last cell's slope.
     EXPECT_EQ(b.GridHeight(Point2(15.0f, 20.0f)), 2.5f);
@@ -375,7 +389,7 @@ TEST(GridHeight, FarAndNonNumericPointsStayInsideTheGrid) {
     b.cell = 1.0f;
     b.heights = {0, 1, 2, 0, 1, 2, 0, 1, 2};
     b.built = true;
-    EXPECT_EQ(b.GridHeight(Point2(1e30f, 1.0f)), 1e30f);        // plane x continued
+    EXPECT_EQ(b.GridHeight(Point2(1e30f, 1.0f)), 1e30f); // plane x continued
     EXPECT_EQ(b.GridHeight(Point2(-1e30f, 1.0f)), -1e30f);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     EXPECT_TRUE(std::isnan(b.GridHeight(Point2(nan, 1.0f))));
@@ -383,7 +397,7 @@ TEST(GridHeight, FarAndNonNumericPointsStayInsideTheGrid) {
 
     b.samples = {Point3(nan, 0.5f, 1.0f), Point3(1e30f, -1e30f, 1.0f)};
     b.sampleCount = 2;
-    b.RelaxGrid(1);  // no out-of-range access (checked under the sanitizers)
+    b.RelaxGrid(1); // no out-of-range access (checked under the sanitizers)
 }
 
-}  // namespace
+} // namespace

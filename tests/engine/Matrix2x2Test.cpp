@@ -43,8 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ClampPrincipalTest,
     ::testing::Values(
         // Zero matrix: axis (0, 1), both lengths 0.
-        ClampCase{"Zero", Matrix2x2(Point2(0.0f, 0.0f), Point2(0.0f, 0.0f)), 10.0f, Point2(0.0f, 0.0f),
-                  Point2(0.0f, 0.0f)},
+        ClampCase{"Zero", Matrix2x2(Point2(0.0f, 0.0f), Point2(0.0f, 0.0f)), 10.0f,
+                  Point2(0.0f, 0.0f), Point2(0.0f, 0.0f)},
         // diag(16, 4): axis (1, 0), a = 4, minor = 64 / 16 = 4, b = 2.
         ClampCase{"Diag16x4Cap10", Matrix2x2(Point2(16.0f, 0.0f), Point2(0.0f, 4.0f)), 10.0f,
                   Point2(0.0f, 2.0f), Point2(4.0f, 0.0f)},
@@ -81,7 +81,7 @@ TEST(Matrix2x2, ClampPrincipalSamplesTheDirectionsOnly) {
 
 TEST(Matrix2x2, InverseTransposeAndRowCombination) {
     Matrix2x2 m(Point2(2.0f, 1.0f), Point2(1.0f, 3.0f));
-    Matrix2x2 inv = m.Inverse();  // det 5
+    Matrix2x2 inv = m.Inverse(); // det 5
     EXPECT_FLOAT_EQ(inv.r0.x, 0.6f);
     EXPECT_FLOAT_EQ(inv.r0.y, -0.2f);
     EXPECT_FLOAT_EQ(inv.r1.x, -0.2f);
@@ -97,4 +97,4 @@ TEST(Matrix2x2, InverseTransposeAndRowCombination) {
     EXPECT_EQ(Point2(2.0f, -1.0f) * u, Point2(-1.0f, 0.0f));
 }
 
-}  // namespace
+} // namespace

@@ -23,7 +23,7 @@ struct BudgetGuard {
 };
 
 class TerrainBuilderTest : public enginetest::SceneTest {
-protected:
+  protected:
     // A gentle hill of three rings and a cross line over a 100-unit site.
     enginetest::BlockPtr HillBlock(int it) {
         auto pb = MakeLandBlock(it);
@@ -32,7 +32,8 @@ protected:
             std::vector<Point3> ring;
             for (int k = 0; k < 24; ++k) {
                 float a = 6.2831853f * k / 24.0f, rad = 15.0f * r;
-                ring.push_back(Point3(50.0f + rad * std::cos(a), 50.0f + rad * std::sin(a), 30.0f - 8.0f * r));
+                ring.push_back(
+                    Point3(50.0f + rad * std::cos(a), 50.0f + rad * std::sin(a), 30.0f - 8.0f * r));
             }
             nodes.push_back(AddPolylineNode(ring, true));
         }
@@ -51,9 +52,10 @@ protected:
     }
 };
 
-std::vector<int> Tens(int from, int to) {  // from, from + 10, ... below to
+std::vector<int> Tens(int from, int to) { // from, from + 10, ... below to
     std::vector<int> v;
-    for (int p = from; p < to; p += 10) v.push_back(p);
+    for (int p = from; p < to; p += 10)
+        v.push_back(p);
     return v;
 }
 
@@ -64,7 +66,8 @@ TEST_F(TerrainBuilderTest, OneLevelReportsTenthsAndRunsThePhasesInOrder) {
     EXPECT_TRUE(b.built);
     EXPECT_EQ(b.n, 3);
     std::vector<int> expected = {0};
-    for (int p : Tens(0, 100)) expected.push_back(p);  // 0, 0, 10, ... 90
+    for (int p : Tens(0, 100))
+        expected.push_back(p); // 0, 0, 10, ... 90
     EXPECT_EQ(Core()->ProgressUpdatesOf("Surface Building"), expected);
     const std::vector<ProgressCall>& calls = Core()->ProgressCalls();
     ASSERT_FALSE(calls.empty());
@@ -79,7 +82,8 @@ TEST_F(TerrainBuilderTest, OneLevelReportsTenthsAndRunsThePhasesInOrder) {
     EXPECT_EQ(calls.back().kind, ProgressCall::End);
     EXPECT_EQ(Core()->ProgressDepth(), 0);
     // Every node starts at the base id (no platforms here).
-    for (std::int32_t id : b.ids) ASSERT_EQ(id, 1);
+    for (std::int32_t id : b.ids)
+        ASSERT_EQ(id, 1);
 }
 
 TEST_F(TerrainBuilderTest, TenLevelsReportEveryPercentBelowAHundred) {
@@ -90,7 +94,8 @@ TEST_F(TerrainBuilderTest, TenLevelsReportEveryPercentBelowAHundred) {
     EXPECT_EQ(b.n, 1025);
     EXPECT_EQ(static_cast<float>(b.n - 1) * b.cell, b.extent);
     std::vector<int> expected = {0};
-    for (int p = 0; p < 100; ++p) expected.push_back(p);
+    for (int p = 0; p < 100; ++p)
+        expected.push_back(p);
     EXPECT_EQ(Core()->ProgressUpdatesOf("Surface Building"), expected);
     EXPECT_EQ(Core()->ProgressDepth(), 0);
 }
@@ -99,12 +104,13 @@ TEST_F(TerrainBuilderTest, TenLevelsReportEveryPercentBelowAHundred) {
 // one sweep; the later phases still run and the build succeeds.
 TEST_F(TerrainBuilderTest, CancelInTheFirstOfTenLevels) {
     auto pb = HillBlock(10);
-    Core()->SetCancelAfterUpdates(3);  // set by the update after the second sweep
+    Core()->SetCancelAfterUpdates(3); // set by the update after the second sweep
     TerrainBuilder b;
     ASSERT_TRUE(b.BuildSurface(pb.get()));
     EXPECT_EQ(b.n, 1025);
     std::vector<int> expected = {0, 0, 1};
-    for (int p : Tens(10, 100)) expected.push_back(p);
+    for (int p : Tens(10, 100))
+        expected.push_back(p);
     EXPECT_EQ(Core()->ProgressUpdatesOf("Surface Building"), expected);
     std::vector<std::string> starts = PhaseStarts();
     ASSERT_GE(starts.size(), 3u);
@@ -145,7 +151,7 @@ TEST_F(TerrainBuilderTest, SecondBuildReleasesTheFirstAndLeavesContours) {
     EXPECT_TRUE(b.sizeField.empty());
     EXPECT_EQ(b.contours.size(), 1u);
     EXPECT_EQ(b.contourCount, 1);
-    EXPECT_EQ(b.n, 5);  // scalars keep their values
+    EXPECT_EQ(b.n, 5); // scalars keep their values
     // And the same builder builds again.
     ASSERT_TRUE(b.BuildSurface(pb.get()));
     EXPECT_EQ(b.n, 5);
@@ -155,7 +161,7 @@ TEST_F(TerrainBuilderTest, ReleaseOnlyWhenBuilt) {
     TerrainBuilder b;
     b.samples = {Point3(1, 2, 3)};
     b.heights = {1.0f};
-    b.ReleaseArrays();  // not built: nothing changes
+    b.ReleaseArrays(); // not built: nothing changes
     EXPECT_EQ(b.samples.size(), 1u);
     EXPECT_EQ(b.heights.size(), 1u);
     b.built = true;
@@ -165,7 +171,7 @@ TEST_F(TerrainBuilderTest, ReleaseOnlyWhenBuilt) {
     EXPECT_TRUE(b.samples.empty());
     EXPECT_TRUE(b.heights.empty());
     EXPECT_EQ(b.sampleCount, 1);
-    b.ReleaseArrays();  // and again: nothing
+    b.ReleaseArrays(); // and again: nothing
 }
 
 TEST_F(TerrainBuilderTest, GridHeightAnswersFromTheGridOnceBuilt) {
@@ -173,7 +179,7 @@ TEST_F(TerrainBuilderTest, GridHeightAnswersFromTheGridOnceBuilt) {
     TerrainBuilder b;
     ASSERT_TRUE(b.SampleSplines(pb.get(), 3));
     b.FitHeightfield(3);
-    EXPECT_EQ(b.GridHeight(Point2(50.0f, 50.0f)), 0.0f);  // not built yet
+    EXPECT_EQ(b.GridHeight(Point2(50.0f, 50.0f)), 0.0f); // not built yet
     Core()->ClearProgressCalls();
     ASSERT_TRUE(b.BuildSurface(pb.get()));
     for (int y = 0; y < b.n; y += 3)
@@ -197,7 +203,8 @@ TEST_F(TerrainBuilderTest, OnlyVerticalLinesBuildAFlatSurface) {
     TerrainBuilder b;
     ASSERT_TRUE(b.BuildSurface(pb.get()));
     EXPECT_EQ(b.sampleCount, 0);
-    for (float h : b.heights) ASSERT_EQ(h, 0.0f);
+    for (float h : b.heights)
+        ASSERT_EQ(h, 0.0f);
     EXPECT_EQ(Core()->ProgressDepth(), 0);
 }
 
@@ -289,9 +296,9 @@ TEST(BuildSettings, ThreadsAndBudget) {
 TEST_F(TerrainBuilderTest, ResultDoesNotDependOnThreads) {
     auto pb = HillBlock(5);
     SetNodeList(pb.get(), kPlatformNode,
-                {enginetest::AddTriObjectNode(
-                    {Point3(40, 40, 25), Point3(60, 40, 25), Point3(60, 60, 25), Point3(40, 60, 25)},
-                    {{0, 1, 2}, {0, 2, 3}})});
+                {enginetest::AddTriObjectNode({Point3(40, 40, 25), Point3(60, 40, 25),
+                                               Point3(60, 60, 25), Point3(40, 60, 25)},
+                                              {{0, 1, 2}, {0, 2, 3}})});
     TerrainBuilder serial, threaded;
     serial.threads = 1;
     threaded.threads = 4;
@@ -302,4 +309,4 @@ TEST_F(TerrainBuilderTest, ResultDoesNotDependOnThreads) {
     EXPECT_EQ(serial.triangleCount, threaded.triangleCount);
 }
 
-}  // namespace
+} // namespace

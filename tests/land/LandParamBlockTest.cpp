@@ -12,7 +12,9 @@
 
 namespace {
 
-std::string Utf8(const MSTR& s) { return MStrToUtf8(s); }
+std::string Utf8(const MSTR& s) {
+    return MStrToUtf8(s);
+}
 
 TEST(LandParamBlockDesc, BlockIdentityAndRollouts) {
     const ParamBlockDesc2& d = landParamBlockDesc;
@@ -25,7 +27,9 @@ TEST(LandParamBlockDesc, BlockIdentityAndRollouts) {
     EXPECT_EQ(d.cd, GetLandObjectDesc());
     ASSERT_EQ(d.Count(), 22);
 
-    struct Rollout { int mapId, dialog, title; };
+    struct Rollout {
+        int mapId, dialog, title;
+    };
     const Rollout expected[] = {{0, 148, 6}, {1, 149, 7}, {2, 150, 8}, {4, 151, 9}, {3, 125, 4}};
     ASSERT_EQ(d.rollouts.size(), 5u);
     for (int i = 0; i < 5; ++i) {
@@ -55,8 +59,8 @@ struct ParamRow {
     int tableSize;
     int flags;
     int displayName;
-    double def;          // default (ints compared as ints); node tables: unused
-    double lo, hi;       // range; node tables: unused
+    double def;    // default (ints compared as ints); node tables: unused
+    double lo, hi; // range; node tables: unused
     bool hasUi;
     int mapId, editType, editId, spinId;
     float scale;
@@ -84,11 +88,16 @@ const ParamRow kRows[] = {
     {17, "UVW_angle", 0x800, 200, 0, 0, 0.0, 0.0, 360.0, false, 0, 0, 0, 0, 0},
     {19, "Width", 0, 0, 1, kStrWidthName, 10.0, 0.0001f, 1e7, true, 4, 2, 1133, 1134, 0.01f},
     {18, "MapCh", 1, 0, 1, kStrMapChName, 1, 1, 99, true, 4, 0, 1131, 1132, 1.0f},
-    {20, "globalangle", 0, 0, 1, kStrGlobalAngleName, 0.0, 0.0, 360.0, true, 4, 2, 1135, 1136, 0.01f},
+    {20, "globalangle", 0, 0, 1, kStrGlobalAngleName, 0.0, 0.0, 360.0, true, 4, 2, 1135, 1136,
+     0.01f},
 };
 
-bool IsNodeTable(const ParamRow& r) { return r.type == 0x811; }
-bool IsIntType(const ParamRow& r) { return (r.type & ~0x800) == 1; }
+bool IsNodeTable(const ParamRow& r) {
+    return r.type == 0x811;
+}
+bool IsIntType(const ParamRow& r) {
+    return (r.type & ~0x800) == 1;
+}
 
 TEST(LandParamBlockDesc, EveryParameterAsDeclared) {
     const ParamBlockDesc2& d = landParamBlockDesc;
@@ -137,26 +146,43 @@ TEST(LandParamBlockDesc, NewBlockHoldsTheDefaults) {
     EXPECT_EQ(pb->GetFloat(kGlobalAngle), 0.0f);
     for (ParamID table : {kSplineNode, kPlatformNode, kInsertNode, kUvwNode}) {
         EXPECT_EQ(pb->Count(table), 200);
-        for (int i = 0; i < 200; ++i) EXPECT_EQ(pb->GetINode(table, 0, i), nullptr);
+        for (int i = 0; i < 200; ++i)
+            EXPECT_EQ(pb->GetINode(table, 0, i), nullptr);
     }
-    struct IntTable { ParamID id; int value; };
-    for (IntTable t : {IntTable{kPlatformId, 2}, {kSlopeUpId, 3}, {kSlopeDownId, 4}, {kInsertId, 2},
-                       {kInsertType, 0}, {kInsertSplit, 0}, {kMapCh, 2}}) {
+    struct IntTable {
+        ParamID id;
+        int value;
+    };
+    for (IntTable t : {IntTable{kPlatformId, 2},
+                       {kSlopeUpId, 3},
+                       {kSlopeDownId, 4},
+                       {kInsertId, 2},
+                       {kInsertType, 0},
+                       {kInsertSplit, 0},
+                       {kMapCh, 2}}) {
         ASSERT_EQ(pb->Count(t.id), 200);
-        for (int i = 0; i < 200; ++i) EXPECT_EQ(pb->GetInt(t.id, 0, i), t.value) << t.id << " " << i;
+        for (int i = 0; i < 200; ++i)
+            EXPECT_EQ(pb->GetInt(t.id, 0, i), t.value) << t.id << " " << i;
     }
-    struct FloatTable { ParamID id; float value; };
-    for (FloatTable t : {FloatTable{kSlopeUp, 45.0f}, {kSlopeDown, 45.0f}, {kUvwWidth, 1.0f},
-                         {kUvwZone, 1.0f}, {kUvwAngle, 0.0f}}) {
+    struct FloatTable {
+        ParamID id;
+        float value;
+    };
+    for (FloatTable t : {FloatTable{kSlopeUp, 45.0f},
+                         {kSlopeDown, 45.0f},
+                         {kUvwWidth, 1.0f},
+                         {kUvwZone, 1.0f},
+                         {kUvwAngle, 0.0f}}) {
         ASSERT_EQ(pb->Count(t.id), 200);
-        for (int i = 0; i < 200; ++i) EXPECT_EQ(pb->GetFloat(t.id, 0, i), t.value) << t.id << " " << i;
+        for (int i = 0; i < 200; ++i)
+            EXPECT_EQ(pb->GetFloat(t.id, 0, i), t.value) << t.id << " " << i;
     }
     pb->DeleteThis();
 }
 
 // A stand-in owner with the land object's one reference.
 class BlockOwner : public ReferenceMaker {
-public:
+  public:
     IParamBlock2* pb = nullptr;
     int NumRefs() override { return 1; }
     RefTargetHandle GetReference(int i) override { return i == 0 ? pb : nullptr; }
@@ -222,4 +248,4 @@ TEST(LandParamBlockDesc, EngineTestCopyMatches) {
     }
 }
 
-}  // namespace
+} // namespace
