@@ -5,9 +5,12 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "EngineFixtures.h"
+#include "engine/LandParams.h"
 #include "engine/TerrainBuilder.h"
 #include "platform/core/Interface.h"
 
@@ -576,5 +579,77 @@ INSTANTIATE_TEST_SUITE_P(Fields, FrontRunTest,
                          ::testing::Values(FrontCase{"Uniform", Field::Uniform}, FrontCase{"Sheared", Field::Sheared},
                                            FrontCase{"Curved", Field::Curved}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- whole builds -------------------------------------------------------------------
+
+// A site of 200 x 200 units: rings of height lines around a hill, a cliff where
+// two lines a few units apart differ by 40 in height, and a pad in the Platforms
+// list. Small enough for a test, with every kind of ground the generator meets.
+enginetest::BlockPtr BuildSite(int it) {
+    using enginetest::AddPolylineNode;
+    std::vector<INode*> lines;
+    for (int ring = 1; ring <= 4; ++ring) {
+        std::vector<Point3> pts;
+        for (int i = 0; i < 48; ++i) {
+            double a = i * 2.0 * 3.14159265358979 / 48;
+            float r = 18.0f * ring;
+            pts.emplace_back(70.0f + r * static_cast<float>(std::cos(a)), 80.0f + r * static_cast<float>(std::sin(a)),
+                             30.0f - 6.0f * ring);
+        }
+        lines.push_back(AddPolylineNode(pts, true));
+    }
+    lines.push_back(AddPolylineNode({Point3(120, 0, 0), Point3(150, 100, 0), Point3(130, 200, 0)}));
+    lines.push_back(AddPolylineNode({Point3(124, 0, 40), Point3(154, 100, 40), Point3(134, 200, 40)}));
+    lines.push_back(AddPolylineNode({Point3(0, 0, 2), Point3(200, 0, 5), Point3(200, 200, 44), Point3(0, 200, 8)}, true));
+    enginetest::BlockPtr pb = enginetest::MakeLandBlock(it);
+    enginetest::SetNodeList(pb.get(), kSplineNode, lines);
+    INode* pad = enginetest::AddTriObjectNode({Point3(40, 130, 12), Point3(80, 130, 12), Point3(80, 170, 12), Point3(40, 170, 12)},
+                                              {{{0, 1, 2}}, {{0, 2, 3}}}, Matrix3(), "Pad");
+    enginetest::SetNodeList(pb.get(), kPlatformNode, {pad});
+    return pb;
+}
+
+class WholeBuildTest : public enginetest::SceneTest, public ::testing::WithParamInterface<int> {};
+
+// The generator's mesh of a real build passes the check, and every vertex lists
+// all the triangles that use it (no triangle was left out by the 17-entry limit).
+TEST_P(WholeBuildTest, MeshPassesTheCheck) {
+    enginetest::BlockPtr pb = BuildSite(GetParam());
+    TerrainBuilder b;
+    ASSERT_TRUE(b.BuildSurface(pb.get()));
+    EXPECT_GT(b.triangleCount, 50);
+    std::string why;
+    EXPECT_TRUE(b.CheckConsistency(&why)) << why;
+    std::vector<int> uses(b.vertexCount, 0);
+    for (int t = 0; t < b.triangleCount; ++t) {
+        ++uses[b.triangles[t].v0];
+        ++uses[b.triangles[t].v1];
+        ++uses[b.triangles[t].v2];
+    }
+    for (int v = 0; v < b.vertexCount; ++v) {
+        int listed = 0;
+        for (int j = 0; j < b.vertices[v].triCount; ++j) listed += b.triangles[b.vertices[v].tris[j]].NextVertex(v) >= 0;
+        EXPECT_EQ(listed, uses[v]) << "vertex " << v;
+    }
+}
+
+// Threads change nothing: the size field and the mesh are the same bit for bit.
+TEST_P(WholeBuildTest, ThreadsChangeNothing) {
+    enginetest::BlockPtr pb = BuildSite(GetParam());
+    TerrainBuilder serial, threaded;
+    serial.threads = 1;
+    threaded.threads = 6;
+    ASSERT_TRUE(serial.BuildSurface(pb.get()));
+    ASSERT_TRUE(threaded.BuildSurface(pb.get()));
+    ASSERT_EQ(serial.sizeField.size(), threaded.sizeField.size());
+    EXPECT_EQ(std::memcmp(serial.sizeField.data(), threaded.sizeField.data(), serial.sizeField.size() * sizeof(Matrix2x2)), 0);
+    ASSERT_EQ(serial.vertexCount, threaded.vertexCount);
+    ASSERT_EQ(serial.triangleCount, threaded.triangleCount);
+    for (int v = 0; v < serial.vertexCount; ++v) ASSERT_EQ(serial.vertices[v].pos, threaded.vertices[v].pos) << v;
+    EXPECT_EQ(std::memcmp(serial.triangles.data(), threaded.triangles.data(), serial.triangleCount * sizeof(GenTriangle)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interations, WholeBuildTest, ::testing::Values(4, 6, 7),
+                         [](const auto& info) { return "It" + std::to_string(info.param); });
 
 }  // namespace
