@@ -21,6 +21,9 @@
 #include "platform/params/ParamBlock2.h"
 
 #if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <unistd.h>
