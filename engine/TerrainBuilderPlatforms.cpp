@@ -66,14 +66,12 @@ void ProgressUpdate(Interface* ip, int pct) {
     if (ip) ip->ProgressUpdate(pct, TRUE, nullptr);
 }
 
-// A fixed team of worker threads for the many short parallel steps of one
-// propagation: starting threads per sweep would cost more than a sweep at the
-// default grid size. Participant 0 is the calling thread, 1 .. Size() - 1 the
+// A fixed team of worker threads for the parallel steps of one phase, started once
+// rather than per step. Participant 0 is the calling thread, 1 .. Size() - 1 the
 // workers. Run hands out items in index order to all participants; RunEach gives
-// every participant exactly one call with its own index, so that a participant
-// keeps working on the same part of the grid from one sweep to the next. Both
-// return when every call is done and every worker is idle again. Workers spin
-// briefly between steps, then sleep.
+// every participant exactly one call with its own index (participant 0 is the one
+// that may talk to the host). Both return when every call is done and every worker
+// is idle again. Workers spin briefly between steps, then sleep.
 class SweepTeam {
 public:
     explicit SweepTeam(int threads) {
@@ -601,9 +599,16 @@ bool PlatformLayer::BuildPlatform(IParamBlock2* pb, int index) {
     // An object that no longer converts to a triangle mesh adds nothing, as a mesh
     // without faces: both phases still run, and the merge finds only the far values.
     if (os.obj) {
-        Object* converted = os.obj->ConvertToType(0, triObjectClassID);
-        if (TriObject* tri = dynamic_cast<TriObject*>(converted)) RasterizeMesh(tri->GetMesh(), tm, platformId);
-        if (converted && converted != os.obj) converted->DeleteThis();
+        // A converted copy belongs to this entry; the guard deletes it also when
+        // the rasterization is left by an exception.
+        struct Copy {
+            Object* obj;
+            Object* own;
+            ~Copy() {
+                if (obj && obj != own) obj->DeleteThis();
+            }
+        } converted{os.obj->ConvertToType(0, triObjectClassID), os.obj};
+        if (TriObject* tri = dynamic_cast<TriObject*>(converted.obj)) RasterizeMesh(tri->GetMesh(), tm, platformId);
     }
     building.End();
 
