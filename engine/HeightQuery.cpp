@@ -1,12 +1,14 @@
 // Height query: one cubic triangle patch per usable face of the terrain mesh, found
 // through a quadtree over XY.
 //
-// The patch is the height part of a PN triangle (Vlachos, Peters, Boyd and
-// Mitchell, "Curved PN Triangles", I3D 2001): the edge controls lie on the tangent
-// planes of the corners' vertex normals, the centre control is the mean of the three
-// corners' tangent-plane heights above points two thirds of the way to the centroid.
-// The quadtree is a plain region quadtree with items copied into every child they
-// overlap.
+// The patch follows the idea of PN triangles (Vlachos, Peters, Boyd and Mitchell,
+// "Curved PN Triangles", I3D 2001) for a height field: the edge controls lie on the
+// tangent planes of the corners' vertex normals; the centre control is the mean of
+// the three corners' tangent-plane heights above the points two thirds of the way
+// to the centroid. The quadtree is a region quadtree (Samet, "The Quadtree and
+// Related Hierarchical Data Structures", 1984) whose items are copied into every
+// child they overlap; the queries read it flattened, with a jump table over its
+// first levels.
 #include "engine/HeightQuery.h"
 
 #include <algorithm>

@@ -12,9 +12,11 @@
 //     number among those in p's leaf wins;
 //   - leaves `out` untouched outside every patch, when nothing is built, and for a
 //     point with a non-finite coordinate; it never writes a NaN.
-//   - At a mesh vertex it answers the vertex's z; two faces that share an edge and
+//   - at a mesh vertex it answers the vertex's z; two faces that share an edge and
 //     its two vertex normals agree along it; a planar mesh is reproduced up to
-//     single-precision error.
+//     single-precision error. Containment is decided on the rounded patch
+//     coordinates, so a point exactly on the mesh's outline (a border vertex
+//     included) may fall a hair outside and leave `out` untouched.
 //
 // Faces that get no patch in the tree (they keep their slot in `patches`, so
 // `patchCount` is always the mesh's face count):
@@ -28,7 +30,8 @@
 // Vertex normals are the unweighted sums of the unit normals of the usable faces
 // around each vertex. A corner whose normal has z = 0 (faces of opposite
 // orientation cancel) uses the flat controls of its facet instead of its tangent
-// plane, so the patch stays finite and continuous with its neighbours.
+// plane, so the patch stays finite and continuous with its neighbours; so does a
+// single control whose tangent-plane height overflows a float.
 //
 // Control net of a patch, corner p0 with weight w, p1 with u, p2 with v
 // (u = s, v = t, w = 1 - u - v, where p = p0 + s (p1 - p0) + t (p2 - p0) in XY),
@@ -96,7 +99,8 @@ public:
 
     // Corners and vertex normals of the face. A normal with z = 0 (or not finite)
     // makes its corner's controls flat: the corner's height plus 0.3333333 (edge
-    // controls) or 0.666666 (centre share) of the rise towards the other point.
+    // controls) or 0.666666 (centre share) of the rise towards the other point;
+    // likewise a single control whose tangent-plane height overflows.
     void Build(const Point3& p0, const Point3& p1, const Point3& p2, const Point3& n0,
                const Point3& n1, const Point3& n2);
     // Writes the height at p when p lies in the triangle (edges included), else
@@ -151,12 +155,13 @@ struct HeightQueryStats {
 };
 
 // The query owns one patch per face and the quadtree. The tree is built as a
-// `QuadNode` tree and kept, for the queries, flattened: nodes breadth first with
-// the four children of a node side by side, and the items of every leaf in one
-// array of face numbers. A query walks the flat nodes exactly as `QuadNode::Query`
-// walks the tree and scans the leaf from its last item back to the first
-// containing patch, which is the patch that the in-order scan would leave in
-// `out`; the answers are bit for bit those of `QuadNode::Query`.
+// `QuadNode` tree and kept, for the queries, flattened: nodes depth first with the
+// four children of a node side by side, and the items of every leaf in one array
+// of face numbers. A query resolves the first levels through a jump table, walks
+// the remaining flat nodes exactly as `QuadNode::Query` walks the tree, and scans
+// the leaf from its last item back to the first containing patch, which is the
+// patch that the in-order scan would leave in `out`: it lands in the same leaf and
+// answers bit for bit as `QuadNode::Query`.
 class HeightQuery {
 public:
     HeightQuery() = default;
@@ -183,9 +188,9 @@ public:
 
     HeightQueryStats Stats() const;
     // Walks the tree recomputing every node's box as the build does: centres match,
-    // inner nodes hold no items, every leaf item is a tree patch that overlaps its
-    // leaf's box, items are in face order and no node lies deeper than 16. Returns
-    // false at the first violation.
+    // every leaf item is a tree patch that overlaps its leaf's box, items are in
+    // face order, no node lies deeper than 16, and every path through the jump
+    // table lands where the descent lands. Returns false at the first violation.
     bool CheckConsistency() const;
 
 private:
