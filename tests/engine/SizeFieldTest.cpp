@@ -256,4 +256,25 @@ TEST_F(SizeFieldTest, SmallestGridKeepsBorderSizes) {
     EXPECT_LE(b.sizeField[4].r0.x, r + cell * 0.3f);
 }
 
+// Heights that are no finite numbers make no NaN frame: the principal clamp's
+// strict tests turn a NaN metric into a flat one, so every frame stays finite,
+// invertible and at least a cell long.
+TEST_F(SizeFieldTest, NonFiniteHeightsCountAsFlat) {
+    const int n = 33;
+    const float cell = 1.0f;
+    std::vector<float> h = BumpyHeights(n, cell);
+    h[10 * n + 12] = std::numeric_limits<float>::quiet_NaN();
+    h[20 * n + 5] = kInf;
+    TerrainBuilder b;
+    SetGrid(b, n, cell, h);
+    b.BuildSizeField();
+    for (size_t i = 0; i < b.sizeField.size(); ++i) {
+        const Matrix2x2& f = b.sizeField[i];
+        ASSERT_TRUE(std::isfinite(f.r0.x) && std::isfinite(f.r0.y) && std::isfinite(f.r1.x) && std::isfinite(f.r1.y))
+            << "node " << i;
+        ASSERT_GT(f.r0.x * f.r1.y - f.r0.y * f.r1.x, 0.0f) << "node " << i;
+        ASSERT_GE(f.r0.x, cell) << "node " << i;
+    }
+}
+
 }  // namespace
