@@ -216,6 +216,28 @@ INSTANTIATE_TEST_SUITE_P(
                       GapCase{"Merge310", 310, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A bounding vertex on top of the vertex leaves no gap to measure: the vertex is
+// retired with no change instead of making degenerate or NaN triangles. Merging a
+// vertex into itself changes nothing either.
+TEST_F(MeshGeneratorTest, DegenerateGapsLeaveTheMeshAlone) {
+    for (int which = 0; which < 2; ++which) {
+        TerrainBuilder b;
+        SetUniformField(b, 41, 1.0f, Isotropic(1.0f));
+        const Point2 p(20.0f, 20.0f);
+        Gap g = MakeGap(b, p, 0.0, 120.0);
+        b.vertices[which == 0 ? g.n1 : g.n2].pos = p;
+        EXPECT_FALSE(b.ExpandVertex(g.v)) << which;
+        EXPECT_EQ(b.vertexCount, 4);
+        EXPECT_EQ(b.triangleCount, 2);
+    }
+    TerrainBuilder b;
+    SetUniformField(b, 9, 1.0f, Isotropic(1.0f));
+    Gap g = MakeGap(b, Point2(4.0f, 4.0f), 0.0, 120.0);
+    b.MergeVertices(g.n1, g.n1);
+    EXPECT_TRUE(b.vertices[g.n1].active);
+    EXPECT_EQ(b.vertices[g.n1].triCount, 1);
+}
+
 // Edges longer than one metric unit toward n2 and n1 shrink to 0.6 L + 0.4 along
 // themselves; an edge of exactly 1 stays.
 struct ShortenCase {
