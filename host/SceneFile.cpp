@@ -1,5 +1,6 @@
 #include "SceneFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -38,6 +39,19 @@ public:
             root = json::parse(text);
         } catch (const json::parse_error& e) {
             throw SceneError(path_.string() + ": not valid JSON (byte " + std::to_string(e.byte) + ")");
+        } catch (const json::exception& e) {
+            // The parser refuses numbers beyond double range ("1e999"); name the
+            // number and the line it stands on.
+            const std::string what = e.what();
+            const size_t q0 = what.find('\''), q1 = what.rfind('\'');
+            std::string where = "not valid JSON";
+            if (q0 != std::string::npos && q1 > q0) {
+                const std::string token = what.substr(q0 + 1, q1 - q0 - 1);
+                const size_t at = text.find(token);
+                const long line = at == std::string::npos ? 0 : 1 + std::count(text.begin(), text.begin() + at, '\n');
+                where = "line " + std::to_string(line) + ": number " + token + " is not finite";
+            }
+            throw SceneError(path_.string() + ": " + where);
         }
         expectObject(root, "", {"nodes", "land"});
         LoadedScene out;
