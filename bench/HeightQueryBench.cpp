@@ -1,7 +1,7 @@
 // Height query: build time, single-thread queries per second and memory on jittered
 // grid terrains of about 10^4, 10^5, 7 * 10^5 and 10^6 faces, with 10^6 queries in
-// random and in scanline order, and a scan over all patches on the smallest terrain
-// for comparison.
+// random and in scanline order; for comparison, a scan over all patches on the
+// smallest terrain and the build's pointer tree queried directly.
 //
 //   HeightQueryBench --benchmark_counters_tabular=true
 //
@@ -137,6 +137,29 @@ void BM_QueryScanline(benchmark::State& state) {
     TreeCounters(state, t.query);
 }
 
+// The pointer tree as built, queried through its own descent: the layout that the
+// query's flat arrays and jump table replace, for comparison.
+void BM_PointerTreeRandom(benchmark::State& state) {
+    Terrain& t = GetTerrain(static_cast<int>(state.range(0)));
+    std::vector<const CubicPatch*> items;
+    for (int32_t f = 0; f < t.query.PatchCount(); ++f)
+        if (t.query.InTree(f)) items.push_back(t.query.Patches() + f);
+    QuadNode tree;
+    const int32_t n = static_cast<int32_t>(items.size());
+    tree.Build(t.query.Stats().rootBox, n, std::move(items), 0);
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (const Point2& p : t.random) {
+            float out = 0.0f;
+            tree.Query(p, out);
+            sum += out;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(t.random.size()));
+    tree.Release();
+}
+
 // The answer without a tree: every patch in face order, the last containing wins.
 float ScanAll(const HeightQuery& q, const Point2& p) {
     float out = 0.0f;
@@ -195,6 +218,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Build)->Apply(Sizes)->Iterations(3);
 BENCHMARK(BM_QueryRandom)->Apply(Sizes);
 BENCHMARK(BM_QueryScanline)->Apply(Sizes);
+BENCHMARK(BM_PointerTreeRandom)->Arg(10000)->Arg(700000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanAllPatches)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
