@@ -128,14 +128,15 @@ private:
 // chains of dependent additions overlap.
 constexpr int kRowGroup = 8;
 
-// Sweeps +x then -x along the rows [y0, y1) of an n-wide grid.
-void RowSweeps(float* S, int n, float step, int y0, int y1) {
+// Sweeps +x then -x along the rows [y0, y1) of an n-wide grid whose rows lie
+// `stride` floats apart.
+void RowSweeps(float* S, int n, size_t stride, float step, int y0, int y1) {
     if (n < 2) return;
     for (int g = y0; g < y1; g += kRowGroup) {
         float* rows[kRowGroup];
         float carry[kRowGroup];
         const int count = std::min(kRowGroup, y1 - g);
-        for (int r = 0; r < count; ++r) rows[r] = S + static_cast<size_t>(g + r) * n;
+        for (int r = 0; r < count; ++r) rows[r] = S + static_cast<size_t>(g + r) * stride;
         for (int r = 0; r < count; ++r) carry[r] = rows[r][0];
         for (int x = 1; x < n; ++x)
             for (int r = 0; r < count; ++r) {
@@ -164,8 +165,11 @@ constexpr CrossSweep kCrossSweeps[6] = {
     {-1, 1, true}, {1, -1, true},   // -x+y, +x-y
 };
 
-// Columns per pipeline block.
+// Columns per pipeline block for strips of up to kBlockRows rows; taller strips
+// take proportionally wider blocks, so that one pass over a block does not touch
+// more pages than the address translation caches hold.
 constexpr int kBlock = 32;
+constexpr int kBlockRows = 256;
 
 // The diagonal step: step * sqrt(2) with sqrt(2) in double, stored as a float.
 float DiagonalStep(float step) { return static_cast<float>(step * std::sqrt(2.0)); }
@@ -173,14 +177,14 @@ float DiagonalStep(float step) { return static_cast<float>(step * std::sqrt(2.0)
 // One cross sweep over the destinations of rows [y0, y1) and columns [x0, x1):
 // each destination (x, y) takes its source (x - dx, y - dy), rows in the sweep's
 // order.
-void SweepBlock(float* S, int n, const CrossSweep& sw, float d, int y0, int y1, int x0, int x1) {
+void SweepBlock(float* S, int n, size_t stride, const CrossSweep& sw, float d, int y0, int y1, int x0, int x1) {
     // Destinations whose source lies inside the grid.
     x0 = std::max(x0, sw.dx > 0 ? 1 : 0);
     x1 = std::min(x1, sw.dx < 0 ? n - 1 : n);
     if (x0 >= x1) return;
     auto row = [&](int y) {
-        const float* src = S + static_cast<size_t>(y - sw.dy) * n;
-        float* dst = S + static_cast<size_t>(y) * n;
+        const float* src = S + static_cast<size_t>(y - sw.dy) * stride;
+        float* dst = S + static_cast<size_t>(y) * stride;
         for (int x = x0; x < x1; ++x) Relax(src + (x - sw.dx), dst + x, d);
     };
     if (sw.dy > 0) {
@@ -193,7 +197,12 @@ void SweepBlock(float* S, int n, const CrossSweep& sw, float d, int y0, int y1, 
 // The strips of one phase and their pipeline counters.
 class Strips {
 public:
-    Strips(int n, int members) : n_(n), count_(std::max(1, std::min(members, n / 8))), done_(new Counter[count_]) {}
+    Strips(int n, size_t stride, int members)
+        : n_(n),
+          stride_(stride),
+          count_(std::max(1, std::min(members, n / 8))),
+          width_(kBlock * std::max(1, (n / count_ + 1) / kBlockRows)),
+          done_(new Counter[count_]) {}
 
     int Count() const { return count_; }
     int Begin(int s) const { return static_cast<int>(static_cast<long long>(n_) * s / count_); }
@@ -205,7 +214,7 @@ public:
     // The six cross sweeps of one growth-limit pass on strip s.
     void CrossSweeps(float* S, float step, int s) {
         const float dstep = DiagonalStep(step);
-        const int blocks = (n_ + kBlock - 1) / kBlock;
+        const int blocks = (n_ + width_ - 1) / width_;
         int counted = 0;
         for (const CrossSweep& sw : kCrossSweeps) {
             const int from = sw.dy > 0 ? s - 1 : s + 1;  // the strip whose rows we read
@@ -216,7 +225,7 @@ public:
                 const int b = sw.dx < 0 ? blocks - 1 - p : p;
                 const int need = counted + p + 1;
                 if (wait) Await(done_[from].v, need);
-                SweepBlock(S, n_, sw, d, Begin(s), End(s), b * kBlock, std::min(n_, (b + 1) * kBlock));
+                SweepBlock(S, n_, stride_, sw, d, Begin(s), End(s), b * width_, std::min(n_, (b + 1) * width_));
                 done_[s].v.store(need, std::memory_order_release);
                 done_[s].v.notify_all();
             }
@@ -242,9 +251,16 @@ private:
         std::atomic<int> v{0};
     };
     int n_;
+    size_t stride_;
     int count_;
+    int width_;  // columns per block
     std::unique_ptr<Counter[]> done_;
 };
+
+// The row stride of the phase's size array: a few cache lines more than a whole
+// number of lines, so that the rows of a column block fall into different cache
+// sets even when n is close to a power of two.
+size_t PaddedStride(int n) { return (static_cast<size_t>(n) + 15) / 16 * 16 + 16; }
 
 // 1 / |m * d| (the row combination d.x * r0 + d.y * r1 written out); an infinite
 // size where the metric has no length in direction d.
@@ -260,10 +276,10 @@ inline float WantedLength(const Matrix2x2& m, const Point2& d) {
 void LimitGrowth(int n, float step, float* S, int threads) {
     if (n < 2 || S == nullptr) return;
     Team team(std::max(1, threads));
-    Strips strips(n, team.Size());
+    Strips strips(n, n, team.Size());
     team.RunEach([&](int s) {
         if (s >= strips.Count()) return;
-        RowSweeps(S, n, step, strips.Begin(s), strips.End(s));
+        RowSweeps(S, n, n, step, strips.Begin(s), strips.End(s));
         strips.CrossSweeps(S, step, s);
     });
 }
@@ -305,10 +321,11 @@ void TerrainBuilder::BuildSizeField() {
     // short of memory leaves no progress phase behind.
     float inv = 1.0f / r;
     std::vector<Matrix2x2> M(count, Matrix2x2(Point2(inv, 0.0f), Point2(0.0f, inv)));
-    std::vector<float> S(count);
+    const size_t stride = PaddedStride(nn);
+    std::vector<float> S(stride * nn);  // wanted lengths, row y at y * stride
     std::vector<Matrix2x2> field(count);
     Team team(std::max(1, threads));
-    Strips strips(nn, team.Size());
+    Strips strips(nn, stride, team.Size());
 
     Interface* ip = GetCOREInterface();
     ip->ProgressStart(_M("Mesh Distortion Building"), TRUE, ProgressNoop, nullptr);
@@ -326,8 +343,9 @@ void TerrainBuilder::BuildSizeField() {
     // out and limits the next direction's.
     auto takeIn = [&](int k, const Point2& d, int y) {
         size_t base = static_cast<size_t>(y) * nn;
+        const float* sizes = S.data() + static_cast<size_t>(y) * stride;
         for (int x = 0; x < nn; ++x) {
-            float s = S[base + x];
+            float s = sizes[x];
             Matrix2x2& f = field[base + x];
             if (k == 0) {
                 Point2 v = Point2(1.0f, 0.0f) * s;
@@ -358,10 +376,11 @@ void TerrainBuilder::BuildSizeField() {
                 if (k > 0) takeIn(k - 1, prevDir, y);
                 if (k == 32) continue;
                 size_t base = static_cast<size_t>(y) * nn;
-                for (int x = 0; x < nn; ++x) S[base + x] = WantedLength(M[base + x], dir);
+                float* sizes = S.data() + static_cast<size_t>(y) * stride;
+                for (int x = 0; x < nn; ++x) sizes[x] = WantedLength(M[base + x], dir);
             }
             if (k == 32) return;
-            RowSweeps(S.data(), nn, step, y0, y1);
+            RowSweeps(S.data(), nn, stride, step, y0, y1);
             strips.CrossSweeps(S.data(), step, s);
         });
         prevDir = dir;
