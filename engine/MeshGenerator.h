@@ -40,7 +40,7 @@ struct GenTriangle {
 // carries a copy of its key; Set must be called whenever a member's key changes.
 class FrontQueue {
 public:
-    // Empties the queue.
+    // Empties the queue and frees its memory.
     void Clear();
     // Makes v a member with key `priority` (inserted or moved), or, when `member`
     // is false, takes it out if it is one.

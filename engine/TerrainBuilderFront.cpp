@@ -66,8 +66,8 @@ void GenVertex::AddTriangleRef(int t) {
 }
 
 void FrontQueue::Clear() {
-    heap_.clear();
-    slot_.clear();
+    std::vector<Entry>().swap(heap_);
+    std::vector<int>().swap(slot_);
 }
 
 void FrontQueue::Place(int slot, const Entry& e) {
