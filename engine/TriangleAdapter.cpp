@@ -7,8 +7,9 @@
 // are renamed to the hooks below (cmake/Triangle.cmake):
 //
 //   exit           -> kestrum_triangle_exit: longjmp back to RunTriangle
-//   malloc / free  -> kestrum_triangle_malloc / _free: every block is linked into
-//                     a list, so that a call that ends in a jump frees them all
+//   malloc / free  -> kestrum_triangle_malloc / _free: every block is zeroed and
+//                     linked into a list, so that a call that ends in a jump frees
+//                     them all
 //   printf / puts / putchar -> the hooks append to a message buffer that nobody
 //                     shows; the diagnostics keep it
 //
@@ -202,7 +203,11 @@ KESTRUM_TRIANGLE_HOOK void* kestrum_triangle_malloc(std::size_t size) {
     AdapterState& s = gState;
     if (s.memoryLimit != 0 && (size > s.memoryLimit || s.liveBytes > s.memoryLimit - size)) return nullptr;
     if (size > std::numeric_limits<std::size_t>::max() - sizeof(BlockHeader)) return nullptr;
-    auto* b = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+    // Zeroed: Triangle reads memory it never wrote. A segment whose first end is a
+    // duplicate point (one that Triangle dropped) looks up that point's triangle,
+    // which nothing set; on a zeroed block it finds none and locates the point
+    // instead, on a reused one it follows a stale pointer and crashes.
+    auto* b = static_cast<BlockHeader*>(std::calloc(1, sizeof(BlockHeader) + size));
     if (!b) return nullptr;
     b->prev = nullptr;
     b->next = s.blocks;
