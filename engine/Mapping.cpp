@@ -126,6 +126,9 @@ void WalkPolyline(const PolyLine& line, const Matrix3& ntm, const Matrix3& inv, 
         s.m1 = PolylineFrame(line, s.k1, ntm, s.f1);
         s.o0 = s.f0.GetRow(3);
         s.o1 = s.f1.GetRow(3);
+        // Both miters already lie on their own side S; where they diverge (a sharp
+        // turn at both ends) turning the end miter crosses the zone quad into a bow
+        // tie whose middle claims nothing. The turn is kept as it stands.
         if (turnEndMiter && s.m0 % s.m1 < 0.0f) s.m1 = -s.m1;
         onSegment(s);
         addPoints(s.o0, s.m0);

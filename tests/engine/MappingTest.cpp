@@ -33,7 +33,7 @@ using enginetest::TheScene;
 Point3 P(float x, float y, float z = 0.0f) { return Point3(x, y, z); }
 
 // ---------------------------------------------------------------------------
-// The specified sequence written plainly: every segment clears the selection of
+// The mapping sequence written plainly: every segment clears the selection of
 // every face, tests every face and maps the selection through the polygon mesh's
 // own mapper call. The reference for ApplyMapping.
 void ReferenceApplyMapping(Mesh& mesh, IParamBlock2* pb, const Matrix3& landTM,
