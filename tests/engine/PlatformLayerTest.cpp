@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -68,7 +70,7 @@ bool SameBits(const void* a, const void* b, size_t bytes) { return std::memcmp(a
 
 // Grid: n = 33, cell 2, origin (-10, -10); the pad covers grid nodes 8..20 in x and
 // y (world -10 + 2 * g), at height 5. At 45 degrees a slope step equals the cell.
-class FlatPadTest : public PlatformLayerTest {
+class PlatformFlatPadTest : public PlatformLayerTest {
 protected:
     void SetUp() override {
         PlatformLayerTest::SetUp();
@@ -83,7 +85,7 @@ protected:
 // Regression: the diagonal shared by the pad's two triangles lies in the edge bands,
 // which hold the pad's height there before the fill; a strict id test left slope
 // ids in a stripe across the pad.
-TEST_F(FlatPadTest, InsideTheTriangles_BothEnvelopesArePlatformHeightAndId) {
+TEST_F(PlatformFlatPadTest, InsideTheTriangles_BothEnvelopesArePlatformHeightAndId) {
     EXPECT_EQ(grid.layer.upStep, 2.0f);
     EXPECT_EQ(grid.layer.downStep, 2.0f);
     for (int y = 9; y <= 19; ++y) {
@@ -97,7 +99,7 @@ TEST_F(FlatPadTest, InsideTheTriangles_BothEnvelopesArePlatformHeightAndId) {
     }
 }
 
-TEST_F(FlatPadTest, TwoStepsOutFromAnEdge_SlopeValuesAndSlopeIds) {
+TEST_F(PlatformFlatPadTest, TwoStepsOutFromAnEdge_SlopeValuesAndSlopeIds) {
     // Straight out from the middle of each edge: below, left, above, right.
     for (auto [x, y] : {std::pair{14, 6}, std::pair{6, 14}, std::pair{14, 22}, std::pair{22, 14}}) {
         const int k = grid.K(x, y);
@@ -111,7 +113,7 @@ TEST_F(FlatPadTest, TwoStepsOutFromAnEdge_SlopeValuesAndSlopeIds) {
     EXPECT_NEAR(grid.layer.lower[grid.K(30, 14)], 5.0f - 10 * 2.0f, 1e-4f);
 }
 
-TEST_F(FlatPadTest, OnThePadsBorder_LowAndLeftEdgesKeepSlopeIds) {
+TEST_F(PlatformFlatPadTest, OnThePadsBorder_LowAndLeftEdgesKeepSlopeIds) {
     // Nodes on the pad's lowest row and left edge are reached only by the edge
     // bands (the pad's height, no id); its top row and right edge are filled.
     for (int i = 9; i <= 19; ++i) {
@@ -128,7 +130,7 @@ TEST_F(FlatPadTest, OnThePadsBorder_LowAndLeftEdgesKeepSlopeIds) {
     }
 }
 
-TEST_F(FlatPadTest, ApplyPlatforms_CutsAndFillsToTheEnvelopes) {
+TEST_F(PlatformFlatPadTest, ApplyPlatforms_CutsAndFillsToTheEnvelopes) {
     const int n = grid.n;
     std::vector<float> high(n * n, 100.0f), low(n * n, -100.0f), within(n * n, 5.5f);
     std::vector<std::int32_t> highIds(n * n, 1), lowIds(n * n, 1), withinIds(n * n, 1);
@@ -167,6 +169,111 @@ TEST_F(PlatformLayerTest, PadOnTheGridsLastRowAndColumn_FilledOnlyBySweeps) {
         }
     }
 }
+
+// Up and down slopes of different angles: the band (2 steps out) and the sweeps
+// (10 steps out along a row) take each envelope's own step.
+TEST_F(PlatformLayerTest, UpAndDownSlopesEachTakeTheirOwnAngle) {
+    struct Case {
+        float upDeg, downDeg;
+    };
+    for (const Case& c : {Case{30.0f, 60.0f}, Case{60.0f, 30.0f}, Case{10.0f, 80.0f}}) {
+        GetCOREInterface()->Reset();
+        BlockPtr pb = MakeLandBlock();
+        SetEntry(pb.get(), 0, AddPad(8.0f, 8.0f, 20.0f, 20.0f, 5.0f), 2, 3, 4, c.upDeg, c.downDeg);
+        Layer grid(33, 1.0f);
+        grid.BuildAll(pb.get());
+        const float up = grid.layer.upStep, down = grid.layer.downStep;
+        ASSERT_NE(up, down);
+        for (auto [x, y, d, tol] : {std::tuple{14, 6, 2.0f, 1e-5f}, std::tuple{30, 14, 10.0f, 1e-4f}}) {
+            const int k = grid.K(x, y);
+            EXPECT_NEAR(grid.layer.upper[k], 5.0f + d * up, tol) << c.upDeg << " " << x << "," << y;
+            EXPECT_NEAR(grid.layer.lower[k], 5.0f - d * down, tol) << c.upDeg << " " << x << "," << y;
+            EXPECT_EQ(grid.layer.upperId[k], 3);
+            EXPECT_EQ(grid.layer.lowerId[k], 4);
+        }
+    }
+}
+
+// The step per grid node: the angle to radians in double precision with the
+// single-precision pi, stored as a float; its tangent in double, stored as a float;
+// times the cell in single precision. The angles are chosen so that a double pi, a
+// single-precision tangent, radians kept in double or a product in double each give
+// other bits for at least one of them; at 45 degrees the step is the cell exactly.
+float ExpectedStep(float deg, float cell) {
+    const float r = static_cast<float>(deg / 180.0 * 3.1415927410125732);
+    return static_cast<float>(std::tan(static_cast<double>(r))) * cell;
+}
+
+TEST_F(PlatformLayerTest, SlopeAnglesBecomeStepsPerGridNode) {
+    struct Case {
+        float upDeg, downDeg;
+    };
+    const float cell = 0.37f;
+    for (const Case& c : {Case{10.0f, 30.0f}, Case{75.0f, 80.0f}, Case{45.0f, 5.0f}, Case{85.0f, 45.0f}}) {
+        BlockPtr pb = MakeLandBlock();
+        SetEntry(pb.get(), 0, AddPad(0.5f, 0.5f, 2.0f, 2.0f, 1.0f), 2, 3, 4, c.upDeg, c.downDeg);
+        Layer grid(9, cell);
+        ASSERT_TRUE(grid.layer.BuildPlatform(pb.get(), 0));
+        EXPECT_EQ(grid.layer.upStep, ExpectedStep(c.upDeg, cell)) << c.upDeg;
+        EXPECT_EQ(grid.layer.downStep, ExpectedStep(c.downDeg, cell)) << c.downDeg;
+        if (c.upDeg == 45.0f) {
+            EXPECT_EQ(grid.layer.upStep, cell);
+        }
+        if (c.downDeg == 45.0f) {
+            EXPECT_EQ(grid.layer.downStep, cell);
+        }
+    }
+}
+
+// Where the platform lies: its vertices go through the node's object transform into
+// world space, and a hidden node counts all the same. A tilted quad given in world
+// space, the same quad hidden, and the same quad in local coordinates under a
+// scale-and-translate transform (exact in single precision) give the same bits.
+struct PlacementCase {
+    const char* name;
+    INode* (*make)();
+};
+
+const std::vector<Point3> kQuadWorld = {Point3(6.5f, 5.25f, 3.0f), Point3(27.75f, 7.5f, 4.5f),
+                                        Point3(25.0f, 28.5f, 6.0f), Point3(7.25f, 26.0f, 2.0f)};
+const std::vector<std::array<int, 3>> kQuadFaces = {{{0, 1, 2}}, {{0, 2, 3}}};
+
+class PlatformPlacementTest : public PlatformLayerTest, public ::testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(PlatformPlacementTest, SameEnvelopesAsTheWorldSpaceQuad) {
+    BlockPtr reference = MakeLandBlock(), placed = MakeLandBlock();
+    SetEntry(reference.get(), 0, AddTriObjectNode(kQuadWorld, kQuadFaces, Matrix3(), "World"), 2, 3, 4, 35.0f, 50.0f);
+    SetEntry(placed.get(), 0, GetParam().make(), 2, 3, 4, 35.0f, 50.0f);
+    Layer want(33, 1.0f), got(33, 1.0f);
+    want.BuildAll(reference.get());
+    got.BuildAll(placed.get());
+    const size_t bytes = 33 * 33 * sizeof(float);
+    EXPECT_TRUE(SameBits(want.layer.upper.data(), got.layer.upper.data(), bytes));
+    EXPECT_TRUE(SameBits(want.layer.lower.data(), got.layer.lower.data(), bytes));
+    EXPECT_EQ(want.layer.upperId, got.layer.upperId);
+    EXPECT_EQ(want.layer.lowerId, got.layer.lowerId);
+    EXPECT_EQ(got.layer.upperId[got.K(16, 16)], 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nodes, PlatformPlacementTest,
+    ::testing::Values(PlacementCase{"Hidden",
+                                    [] {
+                                        INode* node = AddTriObjectNode(kQuadWorld, kQuadFaces, Matrix3(), "Hidden");
+                                        node->Hide(TRUE);
+                                        return node;
+                                    }},
+                      PlacementCase{"LocalUnderTransform",
+                                    [] {
+                                        // world = (2 x + 1.5, 2 y - 2.25, z + 0.5)
+                                        std::vector<Point3> local;
+                                        for (const Point3& w : kQuadWorld)
+                                            local.push_back(Point3((w.x - 1.5f) / 2, (w.y + 2.25f) / 2, w.z - 0.5f));
+                                        const Matrix3 tm(Point3(2.0f, 0.0f, 0.0f), Point3(0.0f, 2.0f, 0.0f),
+                                                         Point3(0.0f, 0.0f, 1.0f), Point3(1.5f, -2.25f, 0.5f));
+                                        return AddTriObjectNode(local, kQuadFaces, tm, "Local");
+                                    }}),
+    [](const ::testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
 
 // --- several entries ------------------------------------------------------------------
 
@@ -232,11 +339,12 @@ struct NoMeshCase {
     INode* (*make)();
 };
 
-class NoMeshTest : public PlatformLayerTest, public ::testing::WithParamInterface<NoMeshCase> {};
+class PlatformNoMeshTest : public PlatformLayerTest, public ::testing::WithParamInterface<NoMeshCase> {};
 
-// A node that no longer converts to a triangle mesh, and a mesh without faces: the
-// entry counts (true), runs both progress phases, and changes no envelope.
-TEST_P(NoMeshTest, RunsBothPhasesAndChangesNoEnvelope) {
+// A node that no longer converts to a triangle mesh, a mesh without faces and a face
+// naming a vertex the mesh does not hold: the entry counts (true), runs both
+// progress phases, and changes no envelope.
+TEST_P(PlatformNoMeshTest, RunsBothPhasesAndChangesNoEnvelope) {
     BlockPtr pb = MakeLandBlock();
     SetEntry(pb.get(), 4, GetParam().make(), 2, 3, 4);
     Layer grid(17, 1.0f);
@@ -259,11 +367,16 @@ TEST_P(NoMeshTest, RunsBothPhasesAndChangesNoEnvelope) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Entries, NoMeshTest,
+    Entries, PlatformNoMeshTest,
     ::testing::Values(
         NoMeshCase{"SplineShape",
                    [] { return AddPolylineNode({Point3(1, 1, 0), Point3(5, 5, 0)}, false, Matrix3(), "Thing"); }},
-        NoMeshCase{"MeshWithoutFaces", [] { return AddTriObjectNode({Point3(1, 1, 0)}, {}, Matrix3(), "Thing"); }}),
+        NoMeshCase{"MeshWithoutFaces", [] { return AddTriObjectNode({Point3(1, 1, 0)}, {}, Matrix3(), "Thing"); }},
+        NoMeshCase{"FaceNamingAMissingVertex",
+                   [] {
+                       return AddTriObjectNode({Point3(1, 1, 0), Point3(9, 1, 0), Point3(9, 9, 0)}, {{{0, 1, 7}}},
+                                               Matrix3(), "Thing");
+                   }}),
     [](const ::testing::TestParamInfo<NoMeshCase>& info) { return std::string(info.param.name); });
 
 // --- progress -------------------------------------------------------------------------
@@ -312,6 +425,32 @@ TEST_F(PlatformLayerTest, Progress_TitlesPerFaceAndPerDirectionUpdates) {
     }
 }
 
+// The face percentage f * 100 / faces (integers) is sent only when it changes, so 0
+// never is, and repeated values are sent once.
+TEST_F(PlatformLayerTest, Progress_FacePercentagesAreSentWhenTheyChange) {
+    struct Case {
+        int faces;
+        std::vector<int> sent;
+    };
+    std::vector<int> every;
+    for (int p = 1; p <= 99; ++p) every.push_back(p);
+    for (const Case& c : {Case{1, {}}, Case{3, {33, 66}}, Case{8, {12, 25, 37, 50, 62, 75, 87}}, Case{250, every}}) {
+        GetCOREInterface()->Reset();
+        BlockPtr pb = MakeLandBlock();
+        std::vector<Point3> verts;
+        std::vector<std::array<int, 3>> faces;
+        for (int i = 0; i < c.faces; ++i) {
+            const float x = 1.0f + 0.05f * i;
+            verts.insert(verts.end(), {Point3(x, 1.0f, 0.0f), Point3(x + 0.5f, 1.0f, 0.0f), Point3(x, 1.5f, 0.0f)});
+            faces.push_back({3 * i, 3 * i + 1, 3 * i + 2});
+        }
+        SetEntry(pb.get(), 0, AddTriObjectNode(verts, faces, Matrix3(), "Faces"), 2, 3, 4);
+        Layer grid(17, 1.0f);
+        ASSERT_TRUE(grid.layer.BuildPlatform(pb.get(), 0));
+        EXPECT_EQ(GetCOREInterface()->ProgressUpdatesOf("Platform Building: Faces"), c.sent) << c.faces;
+    }
+}
+
 TEST_F(PlatformLayerTest, Progress_LongNodeNameIsCutToTheTitleBuffer) {
     BlockPtr pb = MakeLandBlock();
     const std::string name(300, 'n');
@@ -328,7 +467,7 @@ TEST_F(PlatformLayerTest, Progress_LongNodeNameIsCutToTheTitleBuffer) {
 
 // --- directions and sweeps ---------------------------------------------------------------
 
-TEST(SlopeDirections, The136DirectionsInSweepOrder) {
+TEST(PlatformSlopeDirections, The136DirectionsInSweepOrder) {
     std::int32_t steps[289][2];
     const int count = SlopeDirections(steps);
     ASSERT_EQ(count, 136);
@@ -381,7 +520,7 @@ std::vector<float> RandomGrid(int n, unsigned seed) {
 
 // Every direction, both kinds, on grids smaller and larger than the steps: the
 // sweep equals the node-by-node order bit for bit.
-TEST(Sweeps, EqualTheNodeByNodeOrder) {
+TEST(PlatformSweeps, EqualTheNodeByNodeOrder) {
     std::int32_t steps[289][2];
     const int count = SlopeDirections(steps);
     std::vector<std::pair<int, int>> dirs;
@@ -404,35 +543,60 @@ TEST(Sweeps, EqualTheNodeByNodeOrder) {
     }
 }
 
+// The whole propagation in its plain order: for each of the 136 directions (dy the
+// outer loop from -8, dx the inner, |dx|, |dy| <= 8, dx^2 + dy^2 <= 72, no common
+// factor), the lower sweep with the down step, then the upper sweep with the up step.
+void PlainPropagation(std::vector<float>& lower, std::vector<float>& upper, int n, float downStep, float upStep) {
+    for (int dy = -8; dy <= 8; ++dy) {
+        for (int dx = -8; dx <= 8; ++dx) {
+            if (dx * dx + dy * dy > 72 || std::gcd(dx, dy) != 1) continue;
+            ReferenceSweep(lower, n, downStep, dx, dy, true);
+            ReferenceSweep(upper, n, upStep, dx, dy, false);
+        }
+    }
+}
+
 // The whole propagation on random scratch grids (values everywhere, so every sweep
-// changes many nodes), on 1 to 8 threads and grid sizes below and above the sweep
-// reach: the same bits, and the same progress updates in the same order.
-TEST_F(PlatformLayerTest, PropagateSlopes_ThreadedEqualsSerialBitForBit) {
-    for (int n : {3, 9, 130}) {
-        std::vector<float> upper, lower;
-        std::vector<ProgressCall> serialCalls;
-        for (int threads : {1, 2, 3, 8}) {
+// changes many nodes), on 1 to 8 threads (counts that do and do not divide the
+// sweeps' groups and rows) and grid sizes below and above the sweep reach: whole
+// grids equal the plain order bit for bit, and the progress updates are the same
+// values in the same order.
+TEST_F(PlatformLayerTest, PropagateSlopes_ThreadedEqualsThePlainOrderBitForBit) {
+    std::vector<int> percents;
+    for (int i = 0; i < 136; ++i) {
+        percents.push_back(static_cast<int>(i * 100.0 / 136));
+        percents.push_back(static_cast<int>((i + 0.5) * 100.0 / 136));
+    }
+    // Dense random values, and far values but for a few seeds (as an entry leaves
+    // them), which every sweep carries a long way.
+    auto start = [](int n, unsigned seed, bool sparse, float far) {
+        std::vector<float> g = RandomGrid(n, seed);
+        for (int k = 0; sparse && k < n * n; ++k)
+            if (k % 997 != 3) g[k] = far;
+        return g;
+    };
+    for (auto [n, sparse] : {std::pair{3, false}, std::pair{9, false}, std::pair{130, false}, std::pair{130, true},
+                             std::pair{257, true}}) {
+        std::vector<float> upper = start(n, 5u, sparse, kFar), lower = start(n, 6u, sparse, -kFar);
+        PlainPropagation(lower, upper, n, 1.9f, 0.37f);
+        for (int threads : {1, 2, 3, 5, 7, 8}) {
             GetCOREInterface()->ClearProgressCalls();
             Layer grid(n, 1.0f, Point2(0.0f, 0.0f), threads);
-            grid.layer.tmpUpper = RandomGrid(n, 5u);
-            grid.layer.tmpLower = RandomGrid(n, 6u);
+            grid.layer.tmpUpper = start(n, 5u, sparse, kFar);
+            grid.layer.tmpLower = start(n, 6u, sparse, -kFar);
             grid.layer.upStep = 0.37f;
             grid.layer.downStep = 1.9f;
             grid.layer.PropagateSlopes();
-            const std::vector<ProgressCall>& calls = GetCOREInterface()->ProgressCalls();
-            if (threads == 1) {
-                upper = grid.layer.tmpUpper;
-                lower = grid.layer.tmpLower;
-                serialCalls = calls;
-                ASSERT_EQ(serialCalls.size(), 272u);
-                continue;
-            }
             ASSERT_TRUE(SameBits(upper.data(), grid.layer.tmpUpper.data(), upper.size() * sizeof(float)))
                 << "n " << n << " threads " << threads;
             ASSERT_TRUE(SameBits(lower.data(), grid.layer.tmpLower.data(), lower.size() * sizeof(float)))
                 << "n " << n << " threads " << threads;
-            ASSERT_EQ(calls.size(), serialCalls.size());
-            for (size_t i = 0; i < calls.size(); ++i) ASSERT_EQ(calls[i].percent, serialCalls[i].percent) << i;
+            std::vector<int> sent;
+            for (const ProgressCall& c : GetCOREInterface()->ProgressCalls()) {
+                ASSERT_EQ(c.kind, ProgressCall::Update);
+                sent.push_back(c.percent);
+            }
+            ASSERT_EQ(sent, percents) << "n " << n << " threads " << threads;
         }
     }
 }
@@ -453,9 +617,15 @@ TEST_F(PlatformLayerTest, ThreadedBuild_EqualsSerialBitForBit) {
                               {{{0, 1, 2}}, {{1, 3, 2}}, {{3, 0, 2}}, {{0, 4, 1}}}, Matrix3(), "Roof"),
              5, 6, 7, 20.0f, 75.0f);
     const int n = 129;
+    // Heights on both sides of the envelopes, so that the clamp cuts and fills.
+    std::vector<float> ground(n * n);
+    for (int k = 0; k < n * n; ++k) ground[k] = static_cast<float>((k * 37) % 101) - 50.0f;
     Layer serial(n, 1.0f, Point2(-3.5f, -2.25f), 1);
     serial.BuildAll(pb.get());
-    for (int threads : {2, 8}) {
+    std::vector<float> serialHeights = ground;
+    std::vector<std::int32_t> serialIds(n * n, 1);
+    serial.layer.ApplyPlatforms(serialHeights.data(), serialIds.data());
+    for (int threads : {2, 3, 5, 8}) {
         Layer threaded(n, 1.0f, Point2(-3.5f, -2.25f), threads);
         threaded.BuildAll(pb.get());
         const size_t bytes = static_cast<size_t>(n) * n * sizeof(float);
@@ -463,7 +633,13 @@ TEST_F(PlatformLayerTest, ThreadedBuild_EqualsSerialBitForBit) {
         EXPECT_TRUE(SameBits(serial.layer.lower.data(), threaded.layer.lower.data(), bytes)) << threads;
         EXPECT_EQ(serial.layer.upperId, threaded.layer.upperId) << threads;
         EXPECT_EQ(serial.layer.lowerId, threaded.layer.lowerId) << threads;
+        std::vector<float> heights = ground;
+        std::vector<std::int32_t> ids(n * n, 1);
+        threaded.layer.ApplyPlatforms(heights.data(), ids.data());
+        EXPECT_TRUE(SameBits(serialHeights.data(), heights.data(), bytes)) << threads;
+        EXPECT_EQ(serialIds, ids) << threads;
     }
+    EXPECT_NE(serialHeights, ground);
     // The build did something everywhere: every envelope value is finite.
     for (int k = 0; k < n * n; ++k) {
         ASSERT_LT(serial.layer.upper[k], kFar);
@@ -475,7 +651,7 @@ TEST_F(PlatformLayerTest, ThreadedBuild_EqualsSerialBitForBit) {
 
 // The wedges equal the exact envelopes of the edge: the least q.z + up * |q - p| and
 // the greatest q.z - down * |q - p| over the edge's points q, sampled finely here.
-TEST(SlopeSegment, WedgesMatchTheEdgesEnvelopes) {
+TEST(PlatformSlopeSegment, WedgesMatchTheEdgesEnvelopes) {
     struct Edge {
         Point3 a, b;
         float down, up;
@@ -509,7 +685,7 @@ TEST(SlopeSegment, WedgesMatchTheEdgesEnvelopes) {
     }
 }
 
-TEST(SlopeSegment, SteepOrShortEdgesSwitchTheirWedgesOff) {
+TEST(PlatformSlopeSegment, SteepOrShortEdgesSwitchTheirWedgesOff) {
     const SlopeSegment steep(Point3(0.0f, 0.0f, 0.0f), Point3(1.0f, 0.0f, 1.0f), 1.0f, 2.0f);
     EXPECT_TRUE(steep.downOff);   // |g| = 1 is not below the down step
     EXPECT_FALSE(steep.upOff);
@@ -523,7 +699,7 @@ TEST(SlopeSegment, SteepOrShortEdgesSwitchTheirWedgesOff) {
 
 // Scan conversion of a square pad: the filled nodes (those that take the platform
 // id) are p0.y < y <= p2.y and left < x <= right, never the last row or column.
-TEST(FillTriangle, FillsHalfOpenRowsAndColumnsShortOfTheLastRowAndColumn) {
+TEST(PlatformFillTriangle, FillsHalfOpenRowsAndColumnsShortOfTheLastRowAndColumn) {
     struct Case {
         float lo, hi;   // the square [lo, hi]^2, grid units
         int first, last;
@@ -560,9 +736,136 @@ TEST(FillTriangle, FillsHalfOpenRowsAndColumnsShortOfTheLastRowAndColumn) {
     }
 }
 
+// A layer whose scratch grids are reset as for an entry: far values, marker ids.
+void ResetScratch(PlatformLayer& layer) {
+    std::fill(layer.tmpUpper.begin(), layer.tmpUpper.end(), kFar);
+    std::fill(layer.tmpLower.begin(), layer.tmpLower.end(), -kFar);
+    std::fill(layer.tmpUpperId.begin(), layer.tmpUpperId.end(), 0);
+    std::fill(layer.tmpLowerId.begin(), layer.tmpLowerId.end(), 0);
+}
+
+// The nodes an edge band reaches, worked out by hand from its rules (n = 17): rows
+// trunc(ylo - 3 + 1.0) up to, excluding, trunc(yhi + 3 + 1.0), columns alike from
+// the x coordinates, both cut to 0 .. n - 2; on an edge with y extent, in each row,
+// the columns from trunc(xc - h + 1.0) up to, excluding, trunc(xc + h + 1.0) within
+// that box, xc the edge line's x at the row and h = sqrt(sx^2 + 1) * 3. At those
+// nodes the values are the segment's wedges exactly; no id changes; no other node
+// is touched.
+TEST(PlatformEdgeSlopes, BandNodesAndValues) {
+    struct Span {
+        int y, x0, x1;   // row y, columns [x0, x1)
+    };
+    struct Case {
+        const char* name;
+        Point3 a, b;
+        std::vector<Span> spans;
+    };
+    auto rows = [](int y0, int y1, int x0, int x1) {
+        std::vector<Span> s;
+        for (int y = y0; y < y1; ++y) s.push_back({y, x0, x1});
+        return s;
+    };
+    const std::vector<Case> cases = {
+        {"level in y", Point3(5.5f, 6.0f, 1.0f), Point3(9.25f, 6.0f, 2.0f), rows(4, 10, 3, 13)},
+        {"along a column", Point3(7.0f, 3.5f, 0.0f), Point3(7.0f, 10.5f, 1.0f), rows(1, 14, 5, 11)},
+        {"diagonal at the far corner",
+         Point3(12.5f, 13.0f, 0.0f),
+         Point3(15.5f, 16.0f, 2.0f),
+         {{11, 10, 15}, {12, 10, 16}, {13, 10, 16}, {14, 10, 16}, {15, 11, 16}}},
+        {"falling, cut at the origin",
+         Point3(2.5f, 4.25f, 1.0f),
+         Point3(0.5f, 0.25f, 3.0f),
+         {{0, 0, 4}, {1, 0, 5}, {2, 0, 5}, {3, 0, 6}, {4, 0, 6}, {5, 0, 6}, {6, 1, 6}, {7, 1, 6}}},
+    };
+    const int n = 17;
+    for (const Case& c : cases) {
+        PlatformLayer layer;
+        layer.threads = 1;
+        layer.Init(Point2(0.0f, 0.0f), 1.0f, n, 1);
+        ResetScratch(layer);
+        layer.upStep = 0.8f;
+        layer.downStep = 1.3f;
+        layer.EdgeSlopes(c.a, c.b);
+        const SlopeSegment line(c.a, c.b, 1.3f, 0.8f);
+        std::vector<bool> in(n * n, false);
+        for (const Span& s : c.spans)
+            for (int x = s.x0; x < s.x1; ++x) in[s.y * n + x] = true;
+        for (int y = 0; y < n; ++y) {
+            for (int x = 0; x < n; ++x) {
+                const int k = y * n + x;
+                const Point2 p(static_cast<float>(x), static_cast<float>(y));
+                ASSERT_EQ(layer.tmpUpper[k], in[k] ? line.UpperAt(p) : kFar) << c.name << " " << x << "," << y;
+                ASSERT_EQ(layer.tmpLower[k], in[k] ? line.LowerAt(p) : -kFar) << c.name << " " << x << "," << y;
+                ASSERT_EQ(layer.tmpUpperId[k], 0);
+                ASSERT_EQ(layer.tmpLowerId[k], 0);
+            }
+        }
+        layer.Release();
+    }
+}
+
+// General triangles, their corners handed over in all six orders: the sort by y
+// makes the result independent of the order (bits and ids), and the filled nodes
+// are p0.y < y <= p2.y and left < x <= right in their row, within 0 .. n - 2. The
+// corners are chosen so that no node lies on an edge.
+TEST(PlatformFillTriangle, GeneralTrianglesInAnyCornerOrder) {
+    const int n = 17;
+    const std::vector<std::array<Point3, 3>> triangles = {
+        {Point3(3.3f, 2.6f, 1.0f), Point3(12.7f, 7.2f, 4.0f), Point3(5.1f, 13.4f, 2.5f)},    // middle corner right
+        {Point3(12.7f, 2.6f, 1.0f), Point3(3.3f, 7.2f, 4.0f), Point3(10.9f, 13.4f, 2.5f)},   // middle corner left
+        {Point3(9.1f, 11.3f, 0.5f), Point3(18.4f, 14.7f, 1.5f), Point3(12.2f, 19.6f, 3.0f)},  // past the last row and column
+    };
+    for (size_t t = 0; t < triangles.size(); ++t) {
+        std::array<int, 3> order = {0, 1, 2};
+        std::vector<float> firstUpper, firstLower;
+        std::vector<std::int32_t> firstIds;
+        do {
+            PlatformLayer layer;
+            layer.threads = 1;
+            layer.Init(Point2(0.0f, 0.0f), 1.0f, n, 1);
+            ResetScratch(layer);
+            layer.upStep = layer.downStep = 1.0f;
+            const auto& c = triangles[t];
+            layer.FillTriangle(c[order[0]], c[order[1]], c[order[2]], 9);
+            if (firstUpper.empty()) {
+                firstUpper = layer.tmpUpper;
+                firstLower = layer.tmpLower;
+                firstIds = layer.tmpUpperId;
+                // The filled set, by the edges' crossings of each row (double precision).
+                std::array<Point3, 3> p = c;
+                std::sort(p.begin(), p.end(), [](const Point3& u, const Point3& v) { return u.y < v.y; });
+                auto crossing = [](const Point3& u, const Point3& v, double y) {
+                    return u.x + (y - u.y) * (static_cast<double>(v.x) - u.x) / (static_cast<double>(v.y) - u.y);
+                };
+                int filled = 0;
+                for (int y = 0; y < n; ++y) {
+                    for (int x = 0; x < n; ++x) {
+                        bool in = false;
+                        if (y > p[0].y && y <= p[2].y && x < n - 1 && y < n - 1) {
+                            const double e02 = crossing(p[0], p[2], y);
+                            const double other = y < p[1].y ? crossing(p[0], p[1], y) : crossing(p[1], p[2], y);
+                            in = x > std::min(e02, other) && x <= std::max(e02, other);
+                        }
+                        filled += in;
+                        ASSERT_EQ(layer.tmpUpperId[y * n + x] == 9, in) << t << " " << x << "," << y;
+                        ASSERT_EQ(layer.tmpLowerId[y * n + x] == 9, in) << t << " " << x << "," << y;
+                    }
+                }
+                EXPECT_GT(filled, 10) << t;
+            } else {
+                EXPECT_TRUE(SameBits(firstUpper.data(), layer.tmpUpper.data(), n * n * sizeof(float))) << t;
+                EXPECT_TRUE(SameBits(firstLower.data(), layer.tmpLower.data(), n * n * sizeof(float))) << t;
+                EXPECT_EQ(firstIds, layer.tmpUpperId) << t;
+                EXPECT_EQ(firstIds, layer.tmpLowerId) << t;
+            }
+            layer.Release();
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+}
+
 // Far-away and non-finite geometry yields empty ranges: nothing is written, nothing
 // crashes, no NaN enters the grids.
-TEST(FillTriangle, NonFiniteOrFarCornersWriteNothing) {
+TEST(PlatformFillTriangle, NonFiniteOrFarCornersWriteNothing) {
     PlatformLayer layer;
     layer.threads = 1;
     const int n = 9;
