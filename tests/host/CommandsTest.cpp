@@ -198,3 +198,23 @@ TEST(CommandsTest, DemoSceneReadsAndNamesEveryList) {
     for (const char* list : {"Spline_Node", "Platform_Node", "Insert_Node", "UVW_Node"})
         EXPECT_FALSE(scene["land"][list].empty()) << list;
 }
+
+TEST(CommandsTest, DemoBuildsWithItsHoleAndRoad) {
+    TempDir dir;
+    RunResult r = run({"demo", "--out", dir.path.string(), "--threads", "3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* f : {"scene.json", "terrain.obj", "outline.obj", "stats.json"})
+        EXPECT_TRUE(fs::exists(dir.path / f)) << f;
+    auto stats = nlohmann::json::parse(readFile(dir.path / "stats.json"));
+    EXPECT_EQ(stats["insert_contours"].get<int>(), 2);
+    EXPECT_TRUE(stats["triangle_ran"].get<bool>());
+    // Four outline polylines for the one strip-mapped road.
+    const std::string outline = readFile(dir.path / "outline.obj");
+    int lines = 0;
+    std::istringstream in(outline);
+    for (std::string l; std::getline(in, l);) lines += l.rfind("l ", 0) == 0;
+    EXPECT_EQ(lines, 4);
+    // No leftovers of the temporary names.
+    for (const auto& e : fs::directory_iterator(dir.path))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
