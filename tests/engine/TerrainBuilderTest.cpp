@@ -2,6 +2,7 @@
 // the phases, failure without change (no lines, no memory), release and reuse.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/EngineFixtures.h"
+#include "engine/PlatformLayer.h"
 #include "engine/TerrainBuilder.h"
 
 namespace {
@@ -121,6 +123,73 @@ TEST_F(TerrainBuilderTest, CancelInTheFirstOfTenLevels) {
     EXPECT_EQ(Core()->ProgressDepth(), 0);
     EXPECT_TRUE(b.built);
     EXPECT_EQ(b.sizeField.size(), static_cast<size_t>(1025 * 1025));
+}
+
+// The driver's steps replayed one by one on a second builder give the same grid,
+// ids and mesh, and the "Mesh Building" phase sends the front's distance as a
+// share of n * cell / sqrt(2), truncated, only when it changes (no opening 0).
+// Every update of the build shows its percentage and brings no new title.
+TEST_F(TerrainBuilderTest, PhasesRunInOrderAndTheMeshPhaseReportsOnlyChanges) {
+    auto pb = HillBlock(4);
+    pb->SetValue(kSplineId, 0, 5);
+    SetNodeList(pb.get(), kPlatformNode,
+                {enginetest::AddTriObjectNode({Point3(40, 40, 25), Point3(60, 40, 25),
+                                               Point3(60, 60, 25), Point3(40, 60, 25)},
+                                              {{0, 1, 2}, {0, 2, 3}})});
+    TerrainBuilder b;
+    ASSERT_TRUE(b.BuildSurface(pb.get()));
+    const std::vector<int> meshUpdates = Core()->ProgressUpdatesOf("Mesh Building");
+    for (const ProgressCall& c : Core()->ProgressCalls()) {
+        if (c.kind == ProgressCall::Update) {
+            EXPECT_TRUE(c.showPercent);
+            EXPECT_FALSE(c.hasTitle);
+        } else if (c.kind == ProgressCall::Start) {
+            EXPECT_TRUE(c.dispBar) << c.title;
+        }
+    }
+
+    TerrainBuilder r;
+    ASSERT_TRUE(r.SampleSplines(pb.get(), 4));
+    r.FitHeightfield(4);
+    const size_t nodes = static_cast<size_t>(r.n) * static_cast<size_t>(r.n);
+    r.defaultId = 5;
+    r.ids.assign(nodes, 5);
+    {
+        PlatformLayer layer;
+        layer.Init(r.origin, r.cell, r.n, r.defaultId);
+        for (int i = 0; i < kListSlots; ++i)
+            layer.BuildPlatform(pb.get(), i);
+        layer.ApplyPlatforms(r.heights.data(), r.ids.data());
+        layer.Release();
+    }
+    for (int k = 0; k < 5; ++k)
+        SmoothGrid(r.heights.data(), r.n);
+    r.BuildSizeField();
+    r.built = true;
+    r.InitGenerator();
+    const float rmax = static_cast<float>(r.n) * r.cell / std::sqrt(2.0f);
+    std::vector<int> expected;
+    int last = 0;
+    while (r.FrontStep()) {
+        const int pct = static_cast<int>(r.frontValue * 100.0 / rmax);
+        if (pct != last) {
+            expected.push_back(pct);
+            last = pct;
+        }
+    }
+    r.VoteTriangleIds();
+    r.VoteTriangleIds();
+
+    EXPECT_GT(expected.size(), 3u);
+    EXPECT_EQ(meshUpdates, expected);
+    EXPECT_EQ(b.defaultId, 5);
+    EXPECT_EQ(b.heights, r.heights);
+    EXPECT_EQ(b.ids, r.ids);
+    ASSERT_EQ(b.triangleCount, r.triangleCount);
+    for (int t = 0; t < b.triangleCount; ++t) {
+        ASSERT_EQ(b.triangles[t].v0, r.triangles[t].v0) << t;
+        ASSERT_EQ(b.triangles[t].id, r.triangles[t].id) << t;
+    }
 }
 
 TEST_F(TerrainBuilderTest, EmptyListFailsWithoutProgressOrChange) {
