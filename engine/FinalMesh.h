@@ -12,12 +12,11 @@
 // lies strictly right of p.x. That crossing lies within the edge's x range up to a
 // rounding error far below `pad` (1e-9 of the largest coordinate). Hence
 //   * a point outside a polygon's box widened by pad is outside the polygon;
-//   * over a grid cell that no widened edge box touches, every edge either never
-//     counts or counts exactly when p.y is in its y range, and the edges that
-//     count form chains whose ends lie outside the cell's y range: the parity is
-//     the same for every point of the cell.
-// Cells are taken through one monotone map from coordinates to cell indices, so
-// "the cell of p" and "the cells an edge box touches" agree without any tolerance.
+//   * an edge whose y range does not hold p.y never counts, so only the edges
+//     that meet p's horizontal band need a test.
+// Cells and bands are taken through one monotone map from coordinates to
+// indices, so "the cell of p" and "the cells a box touches" agree without any
+// tolerance.
 //
 // Nothing here throws beyond std::bad_alloc from its own arrays. One thread.
 #pragma once
@@ -36,6 +35,12 @@
 // of that edge in the mesh's edge selection. -1 when no face has that edge (and
 // for negative a or b). A linear scan over the faces.
 int FindMeshEdge(const Mesh& mesh, int a, int b);
+
+// The last step of the final mesh: cuts the mesh along its edge selection through
+// the host's polygon mesh (MNMesh: AddTri, FillInMesh, SplitFlaggedEdges with the
+// selection flag, OutToTri), so that the faces on the two sides of each selected
+// edge share no vertex; then drops the topology caches and rebuilds the box.
+void CutAlongSelectedEdges(Mesh& mesh);
 
 // FindMeshEdge for many vertex pairs of one mesh: a sorted table from the unordered
 // vertex pair to the first face and corner in face order.
@@ -73,9 +78,11 @@ public:
 
 private:
     bool Holds(int t, const Point2& p) const;
-    const GenVertex* vertices_;
-    int vertexCount_;
-    const GenTriangle* triangles_;
+    struct Box {
+        double lx, ly, hx, hy;
+    };
+    std::vector<Point2> corners_;  // 3 per triangle, copied for locality
+    std::vector<Box> boxes_;       // per triangle: its box, widened by pad
     double x0_ = 0.0, y0_ = 0.0, x1_ = -1.0, y1_ = -1.0;  // grid box (empty: x1 < x0)
     double sx_ = 0.0, sy_ = 0.0;                          // cells per unit
     int gx_ = 0, gy_ = 0;
@@ -85,24 +92,28 @@ private:
 };
 
 // PointInPolygon(p, points, count) for many points against one polygon: a box
-// test, then a grid whose cells away from every edge are classified once (by the
-// first point that falls into them) and answer every later point alone.
+// test, then horizontal bands, each listing the edges whose y range meets it. An
+// edge outside p's band cannot pass PointInPolygon's y test, so the edges of the
+// band decide alone, each evaluated with PointInPolygon's own arithmetic.
 class PolygonLocator {
 public:
     // Keeps a pointer to the polygon's points, which must outlive the locator.
     PolygonLocator(const Point2* pts, int count);
     // PointInPolygon(p, pts, count): 1 inside, 0 outside.
-    int Contains(const Point2& p);
+    int Contains(const Point2& p) const;
+    // The box outside which Contains answers 0 (empty for a polygon without
+    // points); false when a point is not a finite number and no box bounds it.
+    bool Box(double& x0, double& y0, double& x1, double& y1) const;
 
 private:
-    enum : std::uint8_t { kUnknown = 0, kBoundary = 1, kInside = 2, kOutside = 3 };
-    int CellX(double x) const;
-    int CellY(double y) const;
+    int Band(double y) const;
+    bool unbounded_ = false;  // a point is not a finite number
     const Point2* pts_;
     int count_;
-    bool direct_ = false;  // no grid: every point goes to PointInPolygon
-    double x0_ = 0.0, y0_ = 0.0, x1_ = -1.0, y1_ = -1.0;  // widened box
-    double sx_ = 0.0, sy_ = 0.0;
-    int g_ = 0;
-    std::vector<std::uint8_t> cells_;  // g*g states, row order
+    bool direct_ = false;  // no bands: every point goes to PointInPolygon
+    double x0_ = 0.0, y0_ = 0.0, x1_ = -1.0, y1_ = -1.0;  // box, x widened by pad
+    double sy_ = 0.0;                                     // bands per unit
+    int bands_ = 0;
+    std::vector<int> bandStart_;  // bands + 1 offsets into bandEdges_
+    std::vector<int> bandEdges_;  // edge i runs from pts[i] to pts[(i + 1) % count]
 };

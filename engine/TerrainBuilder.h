@@ -147,6 +147,18 @@ public:
     FrontQueue frontQueue;
     void FrontTrack(int v);
     // [final mesh]
+    // The points and segments BuildFinalMesh hands to Triangle: every generator
+    // vertex (retired ones too), then every contour's points, contour after contour;
+    // segments between consecutive points and, for closed contours, from the last
+    // point to the first, marked 1 for split contours. False, with `in` empty, when
+    // no contour has a point or the count exceeds what Triangle can index.
+    bool FillTriangleInput(struct TriangleInput& in) const;
+    // BuildFinalMesh without its last step, the cut along the selected edges
+    // (CutAlongSelectedEdges of FinalMesh.h): writes the generator's mesh and, when
+    // contours have points and Triangle succeeds, replaces it by the triangulation
+    // with ids, holes removed and the selection set; true in that case. Throws
+    // std::bad_alloc when memory runs out (BuildFinalMesh catches it).
+    bool RetriangulateInserts(Mesh& mesh, const Matrix3& tm);
 };
 
 // Sets the number of threads that later builders use by default (1 = serial).

@@ -40,11 +40,12 @@ constexpr double kPadFloor = 1e-30;
 
 bool Finite(const Point2& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-// Cell of coordinate v in a grid of g cells from v0 with s cells per unit. Monotone
-// in v, so a point inside a box lands in one of the box's cells.
+// Cell of coordinate v in a grid of g cells from v0 with s cells per unit, clamped
+// into the grid. Monotone in v, so a point inside a box lands in one of the box's
+// cells. (Truncation is the floor here: below 1 the answer is 0 anyway.)
 int MapCell(double v, double v0, double s, int g) {
-    const double c = std::floor((v - v0) * s);
-    if (!(c > 0.0)) return 0;
+    const double c = (v - v0) * s;
+    if (!(c >= 1.0)) return 0;
     if (c >= static_cast<double>(g - 1)) return g - 1;
     return static_cast<int>(c);
 }
@@ -58,6 +59,18 @@ bool TriangleCorners(const GenVertex* vertices, int vertexCount, const GenTriang
         c[k] = vertices[v[k]].pos;
     }
     return true;
+}
+
+// One edge's term of PointInPolygon, with its very arithmetic: the edge counts when
+// p.y lies in its half-open y range (one end at or below p.y, the other above)
+// and its crossing, in double, lies strictly right of p.x. Worked out whole and
+// combined without branches: where the y test fails the crossing is not used (a
+// horizontal edge divides by zero there, harmlessly).
+bool CrossesRight(const Point2& p, const Point2& a, const Point2& b) {
+    const bool inY = (a.y <= p.y) != (b.y <= p.y);
+    const double t = (static_cast<double>(p.y) - a.y) / (static_cast<double>(b.y) - a.y);
+    const double x = a.x + (static_cast<double>(b.x) - a.x) * t;
+    return inY & (x > p.x);
 }
 
 // The generator's counts, held to what its arrays really hold.
@@ -116,23 +129,24 @@ int MeshEdgeIndex::Find(int a, int b) const {
 // --- TriangleGridIndex -----------------------------------------------------------------
 
 TriangleGridIndex::TriangleGridIndex(const GenVertex* vertices, int vertexCount,
-                                     const GenTriangle* triangles, int triangleCount)
-    : vertices_(vertices), vertexCount_(vertexCount), triangles_(triangles) {
-    struct Box {
+                                     const GenTriangle* triangles, int triangleCount) {
+    corners_.assign(3 * static_cast<std::size_t>(std::max(triangleCount, 0)), Point2());
+    struct Bounded {
         int t;
         double lx, ly, hx, hy;
     };
-    std::vector<Box> boxes;
+    std::vector<Bounded> boxes;
     boxes.reserve(static_cast<std::size_t>(std::max(triangleCount, 0)));
     double maxAbs = 0.0;
     for (int t = 0; t < triangleCount; ++t) {
         Point2 c[3];
         if (!TriangleCorners(vertices, vertexCount, triangles[t], c)) continue;
+        std::copy(c, c + 3, corners_.begin() + 3 * static_cast<std::ptrdiff_t>(t));
         if (!Finite(c[0]) || !Finite(c[1]) || !Finite(c[2])) {
             unbounded_.push_back(t);
             continue;
         }
-        Box b{t, c[0].x, c[0].y, c[0].x, c[0].y};
+        Bounded b{t, c[0].x, c[0].y, c[0].x, c[0].y};
         for (int k = 1; k < 3; ++k) {
             b.lx = std::min<double>(b.lx, c[k].x);
             b.ly = std::min<double>(b.ly, c[k].y);
@@ -147,16 +161,18 @@ TriangleGridIndex::TriangleGridIndex(const GenVertex* vertices, int vertexCount,
     const double pad = maxAbs * kPadScale + kPadFloor;
     x0_ = y0_ = std::numeric_limits<double>::max();
     x1_ = y1_ = -std::numeric_limits<double>::max();
-    for (Box& b : boxes) {
+    boxes_.assign(static_cast<std::size_t>(triangleCount), Box{0.0, 0.0, -1.0, -1.0});
+    for (Bounded& b : boxes) {
         b.lx -= pad, b.ly -= pad, b.hx += pad, b.hy += pad;
         x0_ = std::min(x0_, b.lx), y0_ = std::min(y0_, b.ly);
         x1_ = std::max(x1_, b.hx), y1_ = std::max(y1_, b.hy);
+        boxes_[b.t] = Box{b.lx, b.ly, b.hx, b.hy};
     }
 
-    // About one cell per triangle, shaped after the box; coarser while the lists
+    // About two cells per triangle, shaped after the box; coarser while the lists
     // would grow far beyond the triangle count (very large triangles).
     const double w = x1_ - x0_, h = y1_ - y0_;
-    const double nb = static_cast<double>(boxes.size());
+    const double nb = 2.0 * static_cast<double>(boxes.size());
     int gx = static_cast<int>(std::clamp(std::ceil(std::sqrt(nb * w / h)), 1.0, 2048.0));
     int gy = static_cast<int>(std::clamp(std::ceil(std::sqrt(nb * h / w)), 1.0, 2048.0));
     std::vector<int> counts;
@@ -165,7 +181,7 @@ TriangleGridIndex::TriangleGridIndex(const GenVertex* vertices, int vertexCount,
         sy_ = gy / h;
         counts.assign(static_cast<std::size_t>(gx) * gy + 1, 0);
         std::size_t total = 0;
-        for (const Box& b : boxes) {
+        for (const Bounded& b : boxes) {
             const int ix0 = MapCell(b.lx, x0_, sx_, gx), ix1 = MapCell(b.hx, x0_, sx_, gx);
             const int iy0 = MapCell(b.ly, y0_, sy_, gy), iy1 = MapCell(b.hy, y0_, sy_, gy);
             for (int iy = iy0; iy <= iy1; ++iy)
@@ -182,7 +198,7 @@ TriangleGridIndex::TriangleGridIndex(const GenVertex* vertices, int vertexCount,
     for (std::size_t c = 1; c < counts.size(); ++c) cellStart_[c] = cellStart_[c - 1] + counts[c - 1];
     cellItems_.resize(static_cast<std::size_t>(cellStart_.back()));
     std::vector<int> fill(cellStart_.begin(), cellStart_.end() - 1);
-    for (const Box& b : boxes) {  // ascending t, so every cell lists in index order
+    for (const Bounded& b : boxes) {  // ascending t, so every cell lists in index order
         const int ix0 = MapCell(b.lx, x0_, sx_, gx_), ix1 = MapCell(b.hx, x0_, sx_, gx_);
         const int iy0 = MapCell(b.ly, y0_, sy_, gy_), iy1 = MapCell(b.hy, y0_, sy_, gy_);
         for (int iy = iy0; iy <= iy1; ++iy)
@@ -191,8 +207,9 @@ TriangleGridIndex::TriangleGridIndex(const GenVertex* vertices, int vertexCount,
 }
 
 bool TriangleGridIndex::Holds(int t, const Point2& p) const {
-    Point2 c[3];
-    return TriangleCorners(vertices_, vertexCount_, triangles_[t], c) && PointInPolygon(p, c, 3) != 0;
+    // PointInPolygon on the three corners, edge by edge.
+    const Point2* c = corners_.data() + 3 * static_cast<std::ptrdiff_t>(t);
+    return (CrossesRight(p, c[0], c[1]) + CrossesRight(p, c[1], c[2]) + CrossesRight(p, c[2], c[0])) % 2 != 0;
 }
 
 int TriangleGridIndex::FirstContaining(const Point2& p) const {
@@ -201,11 +218,13 @@ int TriangleGridIndex::FirstContaining(const Point2& p) const {
     if (x >= x0_ && x <= x1_ && y >= y0_ && y <= y1_) {
         const std::size_t cell = static_cast<std::size_t>(MapCell(y, y0_, sy_, gy_)) * gx_ +
                                  MapCell(x, x0_, sx_, gx_);
-        for (int i = cellStart_[cell]; i < cellStart_[cell + 1]; ++i)
-            if (Holds(cellItems_[i], p)) {
-                best = cellItems_[i];
-                break;
-            }
+        for (int i = cellStart_[cell]; i < cellStart_[cell + 1]; ++i) {
+            const int t = cellItems_[i];
+            const Box& b = boxes_[t];  // outside its widened box a triangle holds nothing
+            if (x < b.lx || x > b.hx || y < b.ly || y > b.hy || !Holds(t, p)) continue;
+            best = t;
+            break;
+        }
     }
     for (int t : unbounded_) {
         if (best >= 0 && t > best) break;
@@ -216,18 +235,19 @@ int TriangleGridIndex::FirstContaining(const Point2& p) const {
 
 // --- PolygonLocator --------------------------------------------------------------------
 
+
 PolygonLocator::PolygonLocator(const Point2* pts, int count) : pts_(pts), count_(std::max(count, 0)) {
     double maxAbs = 0.0;
     for (int i = 0; i < count_; ++i) {
         if (!Finite(pts_[i])) {
-            direct_ = true;
+            direct_ = unbounded_ = true;
             return;
         }
         maxAbs = std::max({maxAbs, std::fabs(static_cast<double>(pts_[i].x)),
                            std::fabs(static_cast<double>(pts_[i].y))});
     }
     if (count_ == 0) {
-        direct_ = true;
+        direct_ = true;  // and the box stays empty
         return;
     }
     const double pad = maxAbs * kPadScale + kPadFloor;
@@ -237,43 +257,119 @@ PolygonLocator::PolygonLocator(const Point2* pts, int count) : pts_(pts), count_
         x0_ = std::min<double>(x0_, pts_[i].x), x1_ = std::max<double>(x1_, pts_[i].x);
         y0_ = std::min<double>(y0_, pts_[i].y), y1_ = std::max<double>(y1_, pts_[i].y);
     }
-    x0_ -= pad, y0_ -= pad, x1_ += pad, y1_ += pad;
-    if (count_ <= 8) return;  // the box alone; the few edges are cheap to test
+    x0_ -= pad, x1_ += pad;  // the crossing's rounding is in x only; y tests are exact
+    if (count_ <= 8 || !(y1_ > y0_)) return;  // the box alone; few edges are cheap
 
-    g_ = static_cast<int>(std::clamp(16.0 * std::sqrt(static_cast<double>(count_)), 8.0, 256.0));
-    sx_ = g_ / (x1_ - x0_);
-    sy_ = g_ / (y1_ - y0_);
-    cells_.assign(static_cast<std::size_t>(g_) * g_, kUnknown);
-    for (int i = 0; i < count_; ++i) {
+    bands_ = static_cast<int>(std::min(count_, 4096));
+    sy_ = bands_ / (y1_ - y0_);
+    std::vector<int> counts(static_cast<std::size_t>(bands_) + 1, 0);
+    auto span = [&](int i, int& lo, int& hi) {
         const Point2& a = pts_[i];
         const Point2& b = pts_[i + 1 == count_ ? 0 : i + 1];
-        const int ix0 = CellX(std::min<double>(a.x, b.x) - pad), ix1 = CellX(std::max<double>(a.x, b.x) + pad);
-        const int iy0 = CellY(std::min<double>(a.y, b.y) - pad), iy1 = CellY(std::max<double>(a.y, b.y) + pad);
-        for (int iy = iy0; iy <= iy1; ++iy)
-            for (int ix = ix0; ix <= ix1; ++ix) cells_[static_cast<std::size_t>(iy) * g_ + ix] = kBoundary;
+        lo = Band(std::min(a.y, b.y));
+        hi = Band(std::max(a.y, b.y));
+    };
+    for (int i = 0; i < count_; ++i) {
+        int lo, hi;
+        span(i, lo, hi);
+        for (int k = lo; k <= hi; ++k) ++counts[k];
+    }
+    bandStart_.assign(counts.size(), 0);
+    for (std::size_t k = 1; k < counts.size(); ++k) bandStart_[k] = bandStart_[k - 1] + counts[k - 1];
+    bandEdges_.resize(static_cast<std::size_t>(bandStart_.back()));
+    std::vector<int> fill(bandStart_.begin(), bandStart_.end() - 1);
+    for (int i = 0; i < count_; ++i) {
+        int lo, hi;
+        span(i, lo, hi);
+        for (int k = lo; k <= hi; ++k) bandEdges_[fill[k]++] = i;
     }
 }
 
-int PolygonLocator::CellX(double x) const { return MapCell(x, x0_, sx_, g_); }
-int PolygonLocator::CellY(double y) const { return MapCell(y, y0_, sy_, g_); }
+bool PolygonLocator::Box(double& x0, double& y0, double& x1, double& y1) const {
+    x0 = x0_, y0 = y0_, x1 = x1_, y1 = y1_;
+    return !unbounded_;
+}
 
-int PolygonLocator::Contains(const Point2& p) {
+int PolygonLocator::Band(double y) const { return MapCell(y, y0_, sy_, bands_); }
+
+int PolygonLocator::Contains(const Point2& p) const {
     if (direct_) return PointInPolygon(p, pts_, count_);
     const double x = p.x, y = p.y;
     if (!(x >= x0_ && x <= x1_ && y >= y0_ && y <= y1_)) return 0;
-    if (g_ == 0) return PointInPolygon(p, pts_, count_);
-    std::uint8_t& state = cells_[static_cast<std::size_t>(CellY(y)) * g_ + CellX(x)];
-    switch (state) {
-        case kInside: return 1;
-        case kOutside: return 0;
-        case kBoundary: return PointInPolygon(p, pts_, count_);
-        default: {
-            const int r = PointInPolygon(p, pts_, count_);
-            state = r ? kInside : kOutside;
-            return r;
-        }
+    if (bands_ == 0) return PointInPolygon(p, pts_, count_);
+    const int k = Band(y);
+    int crossings = 0;
+    for (int e = bandStart_[k]; e < bandStart_[k + 1]; ++e) {
+        const int i = bandEdges_[e];
+        crossings += CrossesRight(p, pts_[i], pts_[i + 1 == count_ ? 0 : i + 1]);
     }
+    return crossings % 2;
 }
+
+// --- the contours that rule faces -----------------------------------------------------
+
+namespace {
+
+// The closed contours that set ids or cut holes, searched for a point in their
+// order: a grid over their boxes lists, in each cell, the contours whose box meets
+// it, in ascending order. A contour without a box is tried for every point.
+class RuleGrid {
+public:
+    explicit RuleGrid(const std::vector<PolygonLocator>& rules) : rules_(rules) {
+        struct Bounded {
+            int r;
+            double lx, ly, hx, hy;
+        };
+        std::vector<Bounded> boxes;
+        for (int r = 0; r < static_cast<int>(rules.size()); ++r) {
+            Bounded b{r, 0, 0, 0, 0};
+            if (!rules[r].Box(b.lx, b.ly, b.hx, b.hy)) unbounded_.push_back(r);
+            else if (b.lx <= b.hx && b.ly <= b.hy) boxes.push_back(b);
+        }
+        if (boxes.empty()) return;
+        x0_ = y0_ = std::numeric_limits<double>::max();
+        x1_ = y1_ = -std::numeric_limits<double>::max();
+        for (const Bounded& b : boxes) {
+            x0_ = std::min(x0_, b.lx), y0_ = std::min(y0_, b.ly);
+            x1_ = std::max(x1_, b.hx), y1_ = std::max(y1_, b.hy);
+        }
+        g_ = static_cast<int>(std::clamp(8.0 * std::sqrt(static_cast<double>(boxes.size())), 1.0, 256.0));
+        sx_ = x1_ > x0_ ? g_ / (x1_ - x0_) : 0.0;
+        sy_ = y1_ > y0_ ? g_ / (y1_ - y0_) : 0.0;
+        cells_.assign(static_cast<std::size_t>(g_) * g_, {});
+        for (const Bounded& b : boxes)  // ascending r
+            for (int iy = MapCell(b.ly, y0_, sy_, g_); iy <= MapCell(b.hy, y0_, sy_, g_); ++iy)
+                for (int ix = MapCell(b.lx, x0_, sx_, g_); ix <= MapCell(b.hx, x0_, sx_, g_); ++ix)
+                    cells_[static_cast<std::size_t>(iy) * g_ + ix].push_back(b.r);
+    }
+
+    // Index of the first contour that holds p; -1 when none does.
+    int First(const Point2& p) const {
+        static const std::vector<int> kNone;
+        const double x = p.x, y = p.y;
+        const std::vector<int>& cell =
+            g_ > 0 && x >= x0_ && x <= x1_ && y >= y0_ && y <= y1_
+                ? cells_[static_cast<std::size_t>(MapCell(y, y0_, sy_, g_)) * g_ + MapCell(x, x0_, sx_, g_)]
+                : kNone;
+        std::size_t i = 0, j = 0;
+        while (i < cell.size() || j < unbounded_.size()) {
+            const int r = j == unbounded_.size() || (i < cell.size() && cell[i] < unbounded_[j]) ? cell[i++]
+                                                                                                  : unbounded_[j++];
+            if (rules_[r].Contains(p)) return r;
+        }
+        return -1;
+    }
+
+private:
+    const std::vector<PolygonLocator>& rules_;
+    double x0_ = 0.0, y0_ = 0.0, x1_ = -1.0, y1_ = -1.0;
+    double sx_ = 0.0, sy_ = 0.0;
+    int g_ = 0;
+    std::vector<std::vector<int>> cells_;
+    std::vector<int> unbounded_;
+};
+
+}  // namespace
 
 // --- TerrainBuilder: inserts and final mesh ------------------------------------------
 
@@ -353,132 +449,144 @@ int TerrainBuilder::IdAt(const Point2& p) const {
     return defaultId - 1;
 }
 
+bool TerrainBuilder::FillTriangleInput(TriangleInput& in) const {
+    in = TriangleInput();
+    const int vc = HeldCount(vertexCount, vertices.size());
+    std::int64_t pointTotal = 0, segmentTotal = 0;
+    for (const InsertContour& c : contours) {
+        const int count = HeldCount(c.count, c.points.size());
+        pointTotal += count;
+        segmentTotal += c.closed ? count : std::max(count - 1, 0);
+    }
+    if (pointTotal == 0) return false;
+    // Triangle counts in int, and its output holds more points than its input.
+    if (vc + pointTotal > std::numeric_limits<int>::max() / 4) return false;
+
+    in.points.reserve(static_cast<std::size_t>(2 * (vc + pointTotal)));
+    in.segments.reserve(static_cast<std::size_t>(2 * segmentTotal));
+    in.segmentMarkers.reserve(static_cast<std::size_t>(segmentTotal));
+    for (int i = 0; i < vc; ++i) {
+        in.points.push_back(vertices[i].pos.x);
+        in.points.push_back(vertices[i].pos.y);
+    }
+    int base = vc;  // index of the contour's first point
+    for (const InsertContour& c : contours) {
+        const int count = HeldCount(c.count, c.points.size());
+        for (int i = 0; i < count; ++i) {
+            in.points.push_back(c.points[i].x);
+            in.points.push_back(c.points[i].y);
+        }
+        // Consecutive points, and for a closed contour the closing segment too (a
+        // closed contour of one point gives a segment to itself, which Triangle
+        // ignores).
+        for (int i = 0; i < count; ++i) {
+            const int j = i + 1 == count ? 0 : i + 1;
+            if (j > i || c.closed) {
+                in.segments.push_back(base + i);
+                in.segments.push_back(base + j);
+                in.segmentMarkers.push_back(c.split ? 1 : 0);
+            }
+        }
+        base += count;
+    }
+    return true;
+}
+
+bool TerrainBuilder::RetriangulateInserts(Mesh& mesh, const Matrix3& tm) {
+    WriteGeneratorMesh(mesh, tm);
+
+    const int vc = HeldCount(vertexCount, vertices.size());
+    const int tc = HeldCount(triangleCount, triangles.size());
+    TriangleInput in;
+    if (!FillTriangleInput(in)) return false;  // no contour point: the generator's mesh is final
+
+    TriangleOutput out;
+    // A failed triangulation, or one without a face, leaves the generator's mesh.
+    if (!TriangulateInserts(in, out) || out.TriangleCount() == 0) return false;
+
+    // Vertices: Triangle's points lifted onto the heightfield, into object space.
+    const Matrix3 itm = Inverse(tm);
+    const int np = out.PointCount();
+    mesh.setNumVerts(np);
+    for (int i = 0; i < np; ++i)
+        mesh.setVert(i, GridPoint(Point2(out.points[2 * i], out.points[2 * i + 1])) * itm);
+
+    // Faces: the id under the centroid, then the first closed contour that holds
+    // the centroid sets its id (type 1) or removes the face (any other type but 0).
+    const int nt = out.TriangleCount();
+    mesh.setNumFaces(nt);
+    BitArray delfaces(nt);
+    const TriangleGridIndex underIndex(vertices.data(), vc, triangles.data(), tc);
+    std::vector<PolygonLocator> locators;
+    std::vector<int> rules;  // contours that rule faces, in order
+    locators.reserve(contours.size());
+    for (int c = 0; c < static_cast<int>(contours.size()); ++c) {
+        const InsertContour& ic = contours[c];
+        if (!ic.closed || ic.type == 0) continue;
+        rules.push_back(c);
+        locators.emplace_back(ic.points.data(), HeldCount(ic.count, ic.points.size()));
+    }
+    const RuleGrid ruleGrid(locators);
+    for (int f = 0; f < nt; ++f) {
+        const int p = out.triangles[3 * f], q = out.triangles[3 * f + 1], r = out.triangles[3 * f + 2];
+        Face& face = mesh.faces[f];
+        face.setVerts(static_cast<DWORD>(p), static_cast<DWORD>(q), static_cast<DWORD>(r));
+        face.setEdgeVisFlags(1, 1, 1);
+        face.setSmGroup(1);
+        const Point3 centroid = (mesh.verts[p] + mesh.verts[q] + mesh.verts[r]) / 3.0f;
+        const Point2 w = MakePoint2(centroid * tm);
+        const int under = underIndex.FirstContaining(w);
+        int mtl = under >= 0 ? triangles[under].id - 1 : defaultId - 1;
+        const int k = ruleGrid.First(w);
+        if (k >= 0) {
+            const InsertContour& ic = contours[rules[k]];
+            if (ic.type == 1) mtl = ic.id - 1;
+            else delfaces.Set(f);
+        }
+        face.setMatID(static_cast<MtlID>(mtl));
+    }
+
+    // Selection: the points and edges of the marked output segments (split
+    // contours and the convex hull). Of the two faces on an interior edge only
+    // the first one found carries the bit.
+    BitArray selVerts(np);
+    BitArray selEdges(3 * nt);
+    const int ns = out.SegmentCount();
+    for (int s = 0; s < ns; ++s) {
+        if (out.segmentMarkers[s] == 0) continue;
+        selVerts.Set(out.segments[2 * s]);
+        selVerts.Set(out.segments[2 * s + 1]);
+    }
+    const MeshEdgeIndex edgeIndex(mesh, &selVerts);
+    for (int s = 0; s < ns; ++s) {
+        if (out.segmentMarkers[s] == 0) continue;
+        const int e = edgeIndex.Find(out.segments[2 * s], out.segments[2 * s + 1]);
+        if (e != -1) selEdges.Set(e);
+    }
+    mesh.vertSel = selVerts;
+    mesh.edgeSel = selEdges;
+
+    mesh.DeleteFaceSet(delfaces);
+    mesh.DeleteIsoVerts();  // also the vertices that only removed faces used
+    mesh.InvalidateGeomCache();
+    return true;
+}
+
+void CutAlongSelectedEdges(Mesh& mesh) {
+    MNMesh mn;
+    mn.Init();
+    mn.Clear();
+    mn.AddTri(mesh);
+    mn.FillInMesh();
+    mn.SplitFlaggedEdges(MN_SEL);
+    mn.OutToTri(mesh);
+    mesh.InvalidateTopologyCache();
+    mesh.buildBoundingBox();
+}
+
 void TerrainBuilder::BuildFinalMesh(Mesh& mesh, const Matrix3& tm) {
     try {
-        WriteGeneratorMesh(mesh, tm);
-
-        const int vc = HeldCount(vertexCount, vertices.size());
-        const int tc = HeldCount(triangleCount, triangles.size());
-        std::int64_t pointTotal = 0, segmentTotal = 0;
-        for (const InsertContour& c : contours) {
-            const int count = HeldCount(c.count, c.points.size());
-            pointTotal += count;
-            segmentTotal += c.closed ? count : std::max(count - 1, 0);
-        }
-        if (pointTotal == 0) return;  // the generator's mesh is the final mesh
-        // Triangle counts in int; a count beyond that cannot be triangulated.
-        if (vc + pointTotal > std::numeric_limits<int>::max() / 4) return;
-
-        TriangleInput in;
-        in.points.reserve(static_cast<std::size_t>(2 * (vc + pointTotal)));
-        in.segments.reserve(static_cast<std::size_t>(2 * segmentTotal));
-        in.segmentMarkers.reserve(static_cast<std::size_t>(segmentTotal));
-        for (int i = 0; i < vc; ++i) {
-            in.points.push_back(vertices[i].pos.x);
-            in.points.push_back(vertices[i].pos.y);
-        }
-        int base = vc;  // index of the contour's first point
-        for (const InsertContour& c : contours) {
-            const int count = HeldCount(c.count, c.points.size());
-            for (int i = 0; i < count; ++i) {
-                in.points.push_back(c.points[i].x);
-                in.points.push_back(c.points[i].y);
-            }
-            // Consecutive points, and for a closed contour the closing segment too (a
-            // closed contour of one point gives a segment to itself, which Triangle
-            // ignores).
-            for (int i = 0; i < count; ++i) {
-                const int j = i + 1 == count ? 0 : i + 1;
-                if (j > i || c.closed) {
-                    in.segments.push_back(base + i);
-                    in.segments.push_back(base + j);
-                    in.segmentMarkers.push_back(c.split ? 1 : 0);
-                }
-            }
-            base += count;
-        }
-
-        TriangleOutput out;
-        // A failed triangulation, or one without a face, leaves the generator's mesh.
-        if (!TriangulateInserts(in, out) || out.TriangleCount() == 0) return;
-
-        // Vertices: Triangle's points lifted onto the heightfield, into object space.
-        const Matrix3 itm = Inverse(tm);
-        const int np = out.PointCount();
-        mesh.setNumVerts(np);
-        for (int i = 0; i < np; ++i)
-            mesh.setVert(i, GridPoint(Point2(out.points[2 * i], out.points[2 * i + 1])) * itm);
-
-        // Faces: the id under the centroid, then the first closed contour that holds
-        // the centroid sets its id (type 1) or removes the face (any other type but 0).
-        const int nt = out.TriangleCount();
-        mesh.setNumFaces(nt);
-        BitArray delfaces(nt);
-        const TriangleGridIndex underIndex(vertices.data(), vc, triangles.data(), tc);
-        std::vector<PolygonLocator> locators;
-        std::vector<int> rules;  // contours that rule faces, in order
-        locators.reserve(contours.size());
-        for (int c = 0; c < static_cast<int>(contours.size()); ++c) {
-            const InsertContour& ic = contours[c];
-            if (!ic.closed || ic.type == 0) continue;
-            rules.push_back(c);
-            locators.emplace_back(ic.points.data(), HeldCount(ic.count, ic.points.size()));
-        }
-        for (int f = 0; f < nt; ++f) {
-            const int p = out.triangles[3 * f], q = out.triangles[3 * f + 1], r = out.triangles[3 * f + 2];
-            Face& face = mesh.faces[f];
-            face.setVerts(static_cast<DWORD>(p), static_cast<DWORD>(q), static_cast<DWORD>(r));
-            face.setEdgeVisFlags(1, 1, 1);
-            face.setSmGroup(1);
-            const Point3 centroid = (mesh.verts[p] + mesh.verts[q] + mesh.verts[r]) / 3.0f;
-            const Point2 w = MakePoint2(centroid * tm);
-            const int under = underIndex.FirstContaining(w);
-            int mtl = under >= 0 ? triangles[under].id - 1 : defaultId - 1;
-            for (std::size_t k = 0; k < rules.size(); ++k) {
-                if (!locators[k].Contains(w)) continue;
-                const InsertContour& ic = contours[rules[k]];
-                if (ic.type == 1) mtl = ic.id - 1;
-                else delfaces.Set(f);
-                break;
-            }
-            face.setMatID(static_cast<MtlID>(mtl));
-        }
-
-        // Selection: the points and edges of the marked output segments (split
-        // contours and the convex hull). Of the two faces on an interior edge only
-        // the first one found carries the bit.
-        BitArray selVerts(np);
-        BitArray selEdges(3 * nt);
-        const int ns = out.SegmentCount();
-        for (int s = 0; s < ns; ++s) {
-            if (out.segmentMarkers[s] == 0) continue;
-            selVerts.Set(out.segments[2 * s]);
-            selVerts.Set(out.segments[2 * s + 1]);
-        }
-        const MeshEdgeIndex edgeIndex(mesh, &selVerts);
-        for (int s = 0; s < ns; ++s) {
-            if (out.segmentMarkers[s] == 0) continue;
-            const int e = edgeIndex.Find(out.segments[2 * s], out.segments[2 * s + 1]);
-            if (e != -1) selEdges.Set(e);
-        }
-        mesh.vertSel = selVerts;
-        mesh.edgeSel = selEdges;
-
-        mesh.DeleteFaceSet(delfaces);
-        mesh.DeleteIsoVerts();  // also the vertices that only removed faces used
-        mesh.InvalidateGeomCache();
-
-        // Cut the surface along the selected edges.
-        MNMesh mn;
-        mn.Init();
-        mn.Clear();
-        mn.AddTri(mesh);
-        mn.FillInMesh();
-        mn.SplitFlaggedEdges(MN_SEL);
-        mn.OutToTri(mesh);
-
-        mesh.InvalidateTopologyCache();
-        mesh.buildBoundingBox();
+        if (RetriangulateInserts(mesh, tm)) CutAlongSelectedEdges(mesh);
     } catch (...) {
         // Out of memory on the way: the generator's mesh, or failing that none.
         try {

@@ -603,7 +603,7 @@ TEST(FinalMeshIndex, PolygonLocatorAnswersAsPointInPolygon) {
             exact.push_back((poly[i] + poly[i + 1]) * 0.5f);
             exact.push_back(Point2(poly[i].x, poly[i + 1].y));
         }
-        // Twice over, in two orders, so that lazily classified cells are reused.
+        // Twice over, in two orders: the answers depend on nothing but the point.
         std::vector<Point2> q = QueryPoints(exact, 0, 100, 3);
         PolygonLocator locator(poly.data(), static_cast<int>(poly.size()));
         int mismatches = 0, inside = 0;
