@@ -1,6 +1,7 @@
-// Advancing-front mesh generator: the hexagon, gaps and merges, edge shortening,
-// the domain and stop rules, the id vote, array growth, and whole fronts checked
-// for consistency and for the front's order after every step.
+// Advancing-front mesh generator: the hexagon, the frame lookup, the gap's
+// bounding vertices, gaps and merges, edge shortening, the domain and stop rules,
+// the id vote, array growth, and whole fronts checked for consistency and against
+// a front chosen by a plain scan after every step.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -96,6 +97,12 @@ TEST_F(MeshGeneratorTest, HexagonAfterInit) {
         EXPECT_EQ(b.vertices[v].priority, (b.vertices[v].pos - b.centre).Length()) << v;
         if (v == 0) continue;
         EXPECT_EQ(b.vertices[v].triCount, 2) << v;
+        // At the angle (v - 1) / 3.0 * pi, worked out in double and stored as a
+        // float, whose cosine and sine are stored as floats too.
+        float a = static_cast<float>((v - 1) / 3.0 * static_cast<double>(3.1415927f));
+        Point2 unit(static_cast<float>(std::cos(static_cast<double>(a))),
+                    static_cast<float>(std::sin(static_cast<double>(a))));
+        EXPECT_EQ(b.vertices[v].pos, b.centre + unit * b.sizeField[0]) << v;
         Point2 metric = (b.vertices[v].pos - b.centre) * inv;
         EXPECT_NEAR(metric.Length(), 1.0f, 1e-6f) << v;
         EXPECT_NEAR(std::remainder(AngleDeg(Point2(0.0f, 0.0f), metric) - 60.0 * (v - 1), 360.0), 0.0, 1e-3) << v;
@@ -111,6 +118,48 @@ TEST_F(MeshGeneratorTest, HexagonAfterInit) {
     std::string why;
     EXPECT_TRUE(b.CheckConsistency(&why)) << why;
 }
+
+// LocalFrame reads the node at or below-left of the point, without interpolation:
+// (p - origin) / cell truncated toward zero in each axis and clamped into
+// 0 .. n - 1, also for points beyond the grid (the generator's square is a cell
+// wider) and for values no integer can hold.
+struct FrameCase {
+    const char* name;
+    float x, y;
+    int ix, iy;
+};
+
+class LocalFrameTest : public MeshGeneratorTest, public ::testing::WithParamInterface<FrameCase> {};
+
+TEST_P(LocalFrameTest, NodeAtOrBelowLeft) {
+    const FrameCase& c = GetParam();
+    TerrainBuilder b;
+    const int n = 9;
+    SetUniformField(b, n, 2.0f, Isotropic(1.0f));  // ids y * n + x + 1
+    b.origin = Point2(-3.0f, 5.0f);                 // nodes at x = -3 .. 13, y = 5 .. 21
+    for (int i = 0; i < n * n; ++i) b.sizeField[i] = Matrix2x2(Point2(i + 1.0f, 0.5f), Point2(-0.5f, 2.0f));
+    Matrix2x2 uv;
+    int id = -1;
+    b.LocalFrame(Point2(c.x, c.y), uv, id);
+    const int i = c.iy * n + c.ix;
+    EXPECT_EQ(id, i + 1);
+    EXPECT_EQ(uv.r0, b.sizeField[i].r0);
+    EXPECT_EQ(uv.r1, b.sizeField[i].r1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nodes, LocalFrameTest,
+    ::testing::Values(FrameCase{"OnNode", 3.0f, 13.0f, 3, 4},
+                      FrameCase{"JustBelowNode", std::nextafter(5.0f, 0.0f), 13.0f, 3, 4},
+                      FrameCase{"Truncated", 4.9f, 5.3f, 3, 0},  // 3.95 and 0.15: no rounding to nearest
+                      FrameCase{"RowOrder", 5.0f, 11.0f, 4, 3},
+                      FrameCase{"LessThanACellLeft", -3.5f, 4.0f, 0, 0},
+                      FrameCase{"FarLeftAndBelow", -100.0f, -1e30f, 0, 0},
+                      FrameCase{"LastNode", 13.0f, 21.0f, 8, 8},
+                      FrameCase{"GeneratorBorder", 15.0f, 23.0f, 8, 8},
+                      FrameCase{"FarBeyond", 1e30f, 7.0f, 8, 1},
+                      FrameCase{"NotANumber", std::nanf(""), 7.0f, 0, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The centre is taken first, its fan is closed, so nothing is added; then a ring
 // vertex opens a 240-degree gap: four triangles and three vertices at unit metric
@@ -214,6 +263,43 @@ INSTANTIATE_TEST_SUITE_P(
                       GapCase{"Four211", 211, 4}, GapCase{"Four240", 240, 4}, GapCase{"Four269", 269, 4},
                       GapCase{"Five271", 271, 5}, GapCase{"Five299", 299, 5}, GapCase{"Merge301", 301, 0},
                       GapCase{"Merge310", 310, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// FrontNeighbours: n1 is the PrevVertex of the first listed triangle whose
+// PrevVertex is no listed triangle's NextVertex, n2 the NextVertex of the first
+// listed one whose NextVertex is no listed triangle's PrevVertex; the two may come
+// from different pieces of the fan. A closed fan, or none, has no pair.
+struct NeighbourCase {
+    const char* name;
+    std::vector<std::array<int, 3>> tris;  // around vertex 0, in list order
+    int n1, n2;                            // -1, -1: no pair
+};
+
+class FrontNeighboursTest : public MeshGeneratorTest, public ::testing::WithParamInterface<NeighbourCase> {};
+
+TEST_P(FrontNeighboursTest, FirstListedEnds) {
+    const NeighbourCase& c = GetParam();
+    TerrainBuilder b;
+    SetUniformField(b, 5, 1.0f, Isotropic(1.0f));
+    for (int v = 0; v < 7; ++v) b.AddVertex(Point2(static_cast<float>(v), 0.0f));
+    for (const auto& t : c.tris) b.AddTriangle(t[0], t[1], t[2], 1);
+    int n1 = -2, n2 = -2;
+    EXPECT_EQ(b.FrontNeighbours(0, n1, n2), c.n1 >= 0);
+    if (c.n1 >= 0) {
+        EXPECT_EQ(n1, c.n1);
+        EXPECT_EQ(n2, c.n2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fans, FrontNeighboursTest,
+    ::testing::Values(NeighbourCase{"OnePiece", {{0, 1, 2}, {0, 2, 3}}, 3, 1},
+                      NeighbourCase{"OnePieceListedBackwards", {{0, 2, 3}, {0, 1, 2}}, 3, 1},
+                      NeighbourCase{"TwoPieces", {{0, 1, 2}, {0, 3, 4}}, 2, 1},
+                      NeighbourCase{"TwoPiecesOtherOrder", {{0, 3, 4}, {0, 1, 2}}, 4, 3},
+                      NeighbourCase{"EndsOfDifferentPieces", {{0, 2, 3}, {0, 5, 6}, {0, 1, 2}}, 3, 5},
+                      NeighbourCase{"Closed", {{0, 1, 2}, {0, 2, 3}, {0, 3, 1}}, -1, -1},
+                      NeighbourCase{"NoTriangles", {}, -1, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A bounding vertex on top of the vertex leaves no gap to measure: the vertex is
@@ -516,6 +602,7 @@ enum class Field { Uniform, Sheared, Curved };
 struct FrontCase {
     const char* name;
     Field field;
+    bool ties;  // the run meets vertices of equal least priority
 };
 
 void SetField(TerrainBuilder& b, Field f) {
@@ -543,32 +630,92 @@ void SetField(TerrainBuilder& b, Field f) {
 
 class FrontRunTest : public MeshGeneratorTest, public ::testing::WithParamInterface<FrontCase> {};
 
-// After every step: the vertex taken is the one a scan in index order from
-// frontStart with a strict test would take, frontValue follows the stop rule, and
-// the mesh passes CheckConsistency. At the end the mesh covers the square.
+// One front step with the vertex chosen by a scan in index order from frontStart:
+// the least priority below 1e30 wins, ties keep the earlier index, every retired
+// vertex met before the first active one advances frontStart. The expansion is the
+// builder's own, so two builders stepped this way and by FrontStep stay equal
+// exactly as long as they choose alike.
+bool ScanStep(TerrainBuilder& b, int& taken, bool& tie) {
+    int best = -1;
+    float least = 1e30f;
+    bool metActive = false;
+    tie = false;
+    const int start = b.frontStart;
+    for (int i = start; i < b.vertexCount; ++i) {
+        const GenVertex& v = b.vertices[i];
+        if (!v.active) {
+            if (!metActive) ++b.frontStart;
+            continue;
+        }
+        metActive = true;
+        if (v.priority < least) {
+            best = i;
+            least = v.priority;
+            tie = false;
+        } else if (v.priority == least) {
+            tie = true;  // a later vertex of the same priority loses
+        }
+    }
+    taken = best;
+    if (b.frontValue > least * 1.5f) return false;
+    b.frontValue = least;
+    if (best == -1) return false;
+    b.vertices[best].active = false;
+    b.FrontTrack(best);
+    b.ExpandVertex(best);
+    return true;
+}
+
+// Bit-equal vertex records (position, priority, flag, listed triangles) and
+// triangles; the first difference is reported.
+::testing::AssertionResult SameGenerator(const TerrainBuilder& a, const TerrainBuilder& b) {
+    if (a.vertexCount != b.vertexCount || a.triangleCount != b.triangleCount)
+        return ::testing::AssertionFailure() << "counts " << a.vertexCount << "/" << a.triangleCount << " against "
+                                             << b.vertexCount << "/" << b.triangleCount;
+    for (int v = 0; v < a.vertexCount; ++v) {
+        const GenVertex& x = a.vertices[v];
+        const GenVertex& y = b.vertices[v];
+        if (std::memcmp(&x.pos, &y.pos, sizeof(Point2)) != 0 ||
+            std::memcmp(&x.priority, &y.priority, sizeof(float)) != 0 || x.active != y.active || x.triCount != y.triCount ||
+            std::memcmp(x.tris, y.tris, sizeof(int) * static_cast<size_t>(x.triCount)) != 0)
+            return ::testing::AssertionFailure() << "vertex " << v << " differs";
+    }
+    const size_t triangleBytes = sizeof(GenTriangle) * static_cast<size_t>(a.triangleCount);
+    if (std::memcmp(a.triangles.data(), b.triangles.data(), triangleBytes) != 0)
+        return ::testing::AssertionFailure() << "triangles differ";
+    return ::testing::AssertionSuccess();
+}
+
+// Two builders on the same field, one stepped by FrontStep, the other by the scan
+// above. After every step both made the same choice, left the same frontStart and
+// frontValue and hold the same mesh, which passes CheckConsistency; the uniform
+// fields' symmetric fronts meet ties of priority, which the earlier index must
+// win. At the end the mesh covers the square.
 TEST_P(FrontRunTest, EveryStepConsistentAndInScanOrder) {
-    TerrainBuilder b;
+    TerrainBuilder b, scan;
     SetField(b, GetParam().field);
+    SetField(scan, GetParam().field);
     b.InitGenerator();
-    int steps = 0;
+    scan.InitGenerator();
+    int steps = 0, ties = 0;
     for (;; ++steps) {
         ASSERT_LT(steps, 1000000);
-        int best = -1;
-        float least = 1e30f;
-        for (int i = b.frontStart; i < b.vertexCount; ++i)
-            if (b.vertices[i].active && b.vertices[i].priority < least) {
-                best = i;
-                least = b.vertices[i].priority;
-            }
-        float before = b.frontValue;
+        int taken = -1;
+        bool tie = false;
+        bool scanMore = ScanStep(scan, taken, tie);
         bool more = b.FrontStep();
-        bool stopped = before > least * 1.5f || best < 0;
-        ASSERT_EQ(more, !stopped) << "step " << steps;
+        ASSERT_EQ(more, scanMore) << "step " << steps;
+        ASSERT_EQ(b.frontStart, scan.frontStart) << "step " << steps;
+        ASSERT_EQ(b.frontValue, scan.frontValue) << "step " << steps;
         if (!more) break;
-        ASSERT_FALSE(b.vertices[best].active) << "step " << steps;
-        ASSERT_EQ(b.frontValue, least) << "step " << steps;
+        ties += tie;
+        ASSERT_FALSE(b.vertices[taken].active) << "step " << steps;
+        ASSERT_TRUE(SameGenerator(b, scan)) << "after step " << steps;
         std::string why;
         ASSERT_TRUE(b.CheckConsistency(&why)) << "after step " << steps << ": " << why;
+    }
+    if (GetParam().ties) {
+        EXPECT_GT(ties, 0);
     }
     EXPECT_GT(b.triangleCount, 100);
 
@@ -598,8 +745,9 @@ TEST_P(FrontRunTest, EveryStepConsistentAndInScanOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, FrontRunTest,
-                         ::testing::Values(FrontCase{"Uniform", Field::Uniform}, FrontCase{"Sheared", Field::Sheared},
-                                           FrontCase{"Curved", Field::Curved}),
+                         ::testing::Values(FrontCase{"Uniform", Field::Uniform, true},
+                                           FrontCase{"Sheared", Field::Sheared, true},
+                                           FrontCase{"Curved", Field::Curved, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- whole builds -------------------------------------------------------------------

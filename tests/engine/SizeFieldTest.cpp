@@ -44,16 +44,38 @@ void ReferenceLimitGrowth(int n, float step, float* S) {
         for (int x = 0; x <= n - 2; ++x) relax(x, y, x + 1, y - 1, d);
 }
 
-// The whole field written plainly, one direction after the other, from the
-// builder's own CurvatureMetric.
-std::vector<Matrix2x2> ReferenceSizeField(const TerrainBuilder& b) {
+// The curvature metric of interior node (x, y) written plainly from its nine
+// heights: a b c in row y - 1, d e f in row y, g h i in row y + 1.
+Matrix2x2 ReferenceCurvatureMetric(const TerrainBuilder& b, int x, int y) {
+    auto at = [&](int dx, int dy) { return b.heights[static_cast<size_t>(y + dy) * b.n + (x + dx)]; };
+    float a = at(-1, -1), bb = at(0, -1), c = at(1, -1);
+    float d = at(-1, 0), e = at(0, 0), f = at(1, 0);
+    float g = at(-1, 1), h = at(0, 1), i = at(1, 1);
+    float cell = b.cell, c2 = cell * cell;
+    float gy = (g + h + i - a - bb - c) / cell / 6.0f;
+    float gx = (c + f + i - a - d - g) / cell / 6.0f;
+    float gx2 = gx * gx, gy2 = gy * gy;
+    float w = std::sqrt(1.0f / (gx2 + gy2 + 1.0f));
+    float fxx = (a + d + g + c + f + i - 2.0f * (bb + e + h)) / c2 / 3.0f * w;
+    float fxy = (i - g + a - c) / c2 / 4.0f * w;
+    float fyy = (a + bb + c + g + h + i - 2.0f * (d + e + f)) / c2 / 3.0f * w;
+    float s = cell * 4.0f;
+    Matrix2x2 m(Point2(fxx / s, fxy / s), Point2(fxy / s, fyy / s));
+    m.ClampPrincipal(1.0f / cell);
+    return m.Transpose();
+}
+
+// The whole field written plainly, one direction after the other. *ties (when
+// given) counts the later directions that reached exactly as high in y as the one
+// kept, and so lost.
+std::vector<Matrix2x2> ReferenceSizeField(const TerrainBuilder& b, int* ties = nullptr) {
     int n = b.n;
     size_t count = static_cast<size_t>(n) * n;
     float r = static_cast<float>(n) * b.cell * 0.1f;
     float step = b.cell * 0.3f;
     std::vector<Matrix2x2> M(count, Matrix2x2(Point2(1.0f / r, 0.0f), Point2(0.0f, 1.0f / r)));
     for (int y = 1; y <= n - 2; ++y)
-        for (int x = 1; x <= n - 2; ++x) b.CurvatureMetric(x, y, M[static_cast<size_t>(y) * n + x]);
+        for (int x = 1; x <= n - 2; ++x) M[static_cast<size_t>(y) * n + x] = ReferenceCurvatureMetric(b, x, y);
     std::vector<float> S(count);
     auto sizes = [&](const Point2& d) {
         for (size_t i = 0; i < count; ++i) S[i] = 1.0f / M[i].RowCombination(d).Length();
@@ -67,8 +89,12 @@ std::vector<Matrix2x2> ReferenceSizeField(const TerrainBuilder& b) {
         Point2 dir(static_cast<float>(std::cos(static_cast<double>(theta))),
                    static_cast<float>(std::sin(static_cast<double>(theta))));
         sizes(dir);
-        for (size_t i = 0; i < count; ++i)
-            if (field[i].r1.y < S[i] * dir.y) field[i].r1 = S[i] * dir;
+        for (size_t i = 0; i < count; ++i) {
+            if (field[i].r1.y < S[i] * dir.y)
+                field[i].r1 = S[i] * dir;
+            else if (ties && field[i].r1.y == S[i] * dir.y)
+                ++*ties;
+        }
     }
     return field;
 }
@@ -95,6 +121,21 @@ std::vector<float> BumpyHeights(int n, float cell) {
             float z = 3.0f * std::sin(u * 0.11f) * std::cos(v * 0.07f) + 0.02f * (u - v) * (u + 0.5f * v) / n;
             z += 8.0f * std::fabs(u - 0.6f * v - 10.0f) / (1.0f + 0.05f * n);  // crease
             h[static_cast<size_t>(y) * n + x] = z;
+        }
+    return h;
+}
+
+// Furrows along x: parabolic across y, the same all along x. The metric has
+// length only along y, so a node's wanted length goes as 1 / sin of the
+// direction's angle and many directions reach equally high in y, often to the
+// last bit (at node (40, 40) of a grid of cell 1.25, k = 12 and its mirror image
+// k = 20 share the highest reach).
+std::vector<float> FurrowHeights(int n, float cell) {
+    std::vector<float> h(static_cast<size_t>(n) * n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            float v = static_cast<float>(y % 16) * cell;
+            h[static_cast<size_t>(y) * n + x] = 0.1f * v * v;
         }
     return h;
 }
@@ -194,19 +235,29 @@ INSTANTIATE_TEST_SUITE_P(Curvatures, RidgeTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The banded, threaded growth limit equals the plain serial sweeps bit for bit,
-// on grids with infinite sizes and on the smallest grids.
+// on grids with infinite sizes and on the smallest grids, with strips that do not
+// divide the rows evenly and, at n = 1100 on two threads, strips tall enough for
+// the wider pipeline blocks (whose last block is partial).
 TEST_F(SizeFieldTest, ThreadedGrowthLimitMatchesSerialSweeps) {
     std::uint32_t seed = 12345;
     auto next = [&] {
         seed = seed * 1664525u + 1013904223u;
         return seed >> 8;
     };
-    for (int n : {1, 2, 3, 5, 64, 131, 300}) {
+    struct GridCase {
+        int n;
+        std::vector<int> threads;
+    };
+    const std::vector<GridCase> cases{{1, {1, 2, 3, 8}},   {2, {1, 2, 3, 8}},   {3, {1, 2, 3, 8}},
+                                      {5, {1, 2, 3, 8}},   {64, {1, 2, 3, 8}},  {131, {1, 2, 3, 8}},
+                                      {300, {1, 2, 3, 8}}, {1100, {2, 7}}};
+    for (const GridCase& c : cases) {
+        const int n = c.n;
         std::vector<float> S(static_cast<size_t>(n) * n);
         for (float& s : S) s = (next() % 5 == 0) ? kInf : 0.5f + static_cast<float>(next() % 100000) * 0.001f;
         std::vector<float> ref = S;
         ReferenceLimitGrowth(n, 0.3f, ref.data());
-        for (int threads : {1, 2, 3, 8}) {
+        for (int threads : c.threads) {
             std::vector<float> got = S;
             LimitGrowth(n, 0.3f, got.data(), threads);
             EXPECT_TRUE(SameBits(got.data(), ref.data(), got.size() * sizeof(float)))
@@ -216,26 +267,41 @@ TEST_F(SizeFieldTest, ThreadedGrowthLimitMatchesSerialSweeps) {
 }
 
 // The fused, threaded BuildSizeField equals the plain direction-by-direction
-// field bit for bit, for one thread and for several.
+// field, curvature metrics included, bit for bit, for one thread and for several
+// (97 rows in 2, 5 and 8 uneven strips). The furrows make directions tie for the
+// highest reach, where the earlier one must stay.
 TEST_F(SizeFieldTest, BuildSizeFieldMatchesPlainOrderOnAnyThreadCount) {
     const int n = 97;
     const float cell = 1.25f;
-    std::vector<float> h = BumpyHeights(n, cell);
-    TerrainBuilder probe;
-    SetGrid(probe, n, cell, h);
-    std::vector<Matrix2x2> ref = ReferenceSizeField(probe);
-    for (int threads : {1, 2, 5, 8}) {
-        TerrainBuilder b;
-        SetGrid(b, n, cell, h);
-        b.threads = threads;
-        b.BuildSizeField();
-        ASSERT_EQ(b.sizeField.size(), ref.size());
-        EXPECT_TRUE(SameBits(b.sizeField.data(), ref.data(), ref.size() * sizeof(Matrix2x2))) << "threads = " << threads;
-        // Every frame can be inverted and keeps lengths of at least one cell.
-        for (size_t i = 0; i < ref.size(); ++i) {
-            const Matrix2x2& f = b.sizeField[i];
-            ASSERT_GT(f.r0.x * f.r1.y - f.r0.y * f.r1.x, 0.0f) << "node " << i;
-            ASSERT_GE(f.r0.x, cell) << "node " << i;
+    struct Ground {
+        const char* name;
+        std::vector<float> heights;
+        bool ties;
+    };
+    const Ground grounds[] = {{"bumps", BumpyHeights(n, cell), false}, {"furrows", FurrowHeights(n, cell), true}};
+    for (const Ground& g : grounds) {
+        SCOPED_TRACE(g.name);
+        TerrainBuilder probe;
+        SetGrid(probe, n, cell, g.heights);
+        int ties = 0;
+        std::vector<Matrix2x2> ref = ReferenceSizeField(probe, &ties);
+        if (g.ties) {
+            EXPECT_GT(ties, 0);
+        }
+        for (int threads : {1, 2, 5, 8}) {
+            TerrainBuilder b;
+            SetGrid(b, n, cell, g.heights);
+            b.threads = threads;
+            b.BuildSizeField();
+            ASSERT_EQ(b.sizeField.size(), ref.size());
+            EXPECT_TRUE(SameBits(b.sizeField.data(), ref.data(), ref.size() * sizeof(Matrix2x2)))
+                << "threads = " << threads;
+            // Every frame can be inverted and keeps lengths of at least one cell.
+            for (size_t i = 0; i < ref.size(); ++i) {
+                const Matrix2x2& f = b.sizeField[i];
+                ASSERT_GT(f.r0.x * f.r1.y - f.r0.y * f.r1.x, 0.0f) << "node " << i;
+                ASSERT_GE(f.r0.x, cell) << "node " << i;
+            }
         }
     }
 }
