@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one configuration into build/<config>.
-#   config: release (default) or asan (Debug with AddressSanitizer and UBSan).
+#   config: release (default), asan (Debug with AddressSanitizer and UBSan) or
+#   tsan (ThreadSanitizer, for the code that runs on several threads).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 config="${1:-release}"
@@ -8,7 +9,8 @@ bash scripts/setup.sh
 case "$config" in
   release) args=(-DCMAKE_BUILD_TYPE=Release) ;;
   asan)    args=(-DCMAKE_BUILD_TYPE=Debug -DKESTRUM_SANITIZE=ON -DKESTRUM_BENCH=OFF) ;;
-  *) echo "unknown configuration '$config' (release or asan)" >&2; exit 2 ;;
+  tsan)    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUM_TSAN=ON -DKESTRUM_BENCH=OFF) ;;
+  *) echo "unknown configuration '$config' (release, asan or tsan)" >&2; exit 2 ;;
 esac
 [ "${CI:-}" = "true" ] && args+=(-DKESTRUM_WERROR=ON)
 cmake -S . -B "build/$config" -G Ninja "${args[@]}" >/dev/null
