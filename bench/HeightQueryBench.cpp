@@ -1,14 +1,21 @@
 // Height query: build time, single-thread queries per second and memory on jittered
 // grid terrains of about 10^4, 10^5, 7 * 10^5 and 10^6 faces, with 10^6 queries in
 // random and in scanline order; for comparison, a scan over all patches on the
-// smallest terrain and the build's pointer tree queried directly.
+// smallest terrain and the pointer tree of `QuadNode::Build` queried directly (the
+// same tree, without the flat layout and jump table). BM_BuildMesh
+// queries the generator's own adaptive meshes: the benchmark terrain's size field
+// at "Interations" 11, its frames divided by 1, 2, 4 and 8 (about 1.5 * 10^4 up to
+// 10^6 faces, the build's grading kept).
 //
 //   HeightQueryBench --benchmark_counters_tabular=true
 //
 // Counters: MB is the memory held by the built query (patches, nodes, items);
-// depth and leafItems (mean items per leaf) describe the tree; on BM_ScanAllPatches,
-// treeSpeedup is the ratio of the scan's time per query to the tree's on the same
-// points, and mismatches counts points where the two answers differ (must be 0).
+// depth and leafItems (mean items per leaf) describe the tree; nodeBudget and
+// refBudget are the shares of the tree's budget that its nodes and leaf
+// references use (ordinary meshes stay below 0.2; budgetReached must be 0); on
+// BM_ScanAllPatches, treeSpeedup is the ratio of the scan's time per query to the
+// tree's on the same points, and mismatches counts points where the two answers
+// differ (must be 0).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,9 +25,14 @@
 #include <random>
 #include <vector>
 
+#include "bench/fixtures/TerrainFixture.h"
 #include "engine/GeometryHelpers.h"
 #include "engine/HeightQuery.h"
+#include "engine/TerrainBuilder.h"
+#include "platform/core/Interface.h"
+#include "platform/geom/Matrix3.h"
 #include "platform/mesh/Mesh.h"
+#include "platform/params/ParamBlock2.h"
 
 namespace {
 
@@ -100,6 +112,9 @@ void TreeCounters(benchmark::State& state, const HeightQuery& q) {
     state.counters["MB"] = double(s.bytes) / (1024.0 * 1024.0);
     state.counters["depth"] = s.maxDepth;
     state.counters["leafItems"] = s.leaves ? double(s.itemRefs) / s.leaves : 0.0;
+    state.counters["nodeBudget"] = s.nodeBudget ? double(s.nodes) / double(s.nodeBudget) : 0.0;
+    state.counters["refBudget"] = s.refBudget ? double(s.itemRefs) / double(s.refBudget) : 0.0;
+    state.counters["budgetReached"] = s.budgetReached ? 1 : 0;
 }
 
 void BM_Build(benchmark::State& state) {
@@ -137,8 +152,8 @@ void BM_QueryScanline(benchmark::State& state) {
     TreeCounters(state, t.query);
 }
 
-// The pointer tree as built, queried through its own descent: the layout that the
-// query's flat arrays and jump table replace, for comparison.
+// The same tree as `QuadNode` pointers, queried through their own descent: the
+// layout that the query's flat arrays and jump table replace, for comparison.
 void BM_PointerTreeRandom(benchmark::State& state) {
     Terrain& t = GetTerrain(static_cast<int>(state.range(0)));
     std::vector<const CubicPatch*> items;
@@ -208,6 +223,59 @@ void BM_ScanAllPatches(benchmark::State& state) {
     TreeCounters(state, t.query);
 }
 
+// The generator's mesh on the benchmark terrain's size field at "Interations" 11
+// with every frame divided by `divide` (edges that much shorter), heights from the
+// heightfield; queries uniform over the mesh's box.
+struct BuildMesh {
+    Mesh mesh;
+    HeightQuery query;
+    std::vector<Point2> random;
+};
+
+BuildMesh& GetBuildMesh(int divide) {
+    static std::map<int, std::unique_ptr<BuildMesh>> cache;
+    auto& slot = cache[divide];
+    if (slot) return *slot;
+    slot = std::make_unique<BuildMesh>();
+    BuildMesh& m = *slot;
+    TerrainFixtureOptions o;
+    o.platforms = true;
+    o.steepGround = true;
+    o.interations = 11;
+    TerrainFixture fx = BuildTerrainFixture(o);
+    {
+        TerrainBuilder b;
+        b.BuildSurface(fx.pb);
+        if (divide > 1) {
+            const float k = 1.0f / float(divide);
+            for (Matrix2x2& frame : b.sizeField) frame = Matrix2x2(frame.r0 * k, frame.r1 * k);
+            b.InitGenerator();
+            while (b.FrontStep()) {
+            }
+            b.VoteTriangleIds();
+            b.VoteTriangleIds();
+        }
+        b.WriteGeneratorMesh(m.mesh, Matrix3());
+    }
+    fx.pb->DeleteThis();
+    GetCOREInterface()->Reset();
+    m.query.Build(m.mesh);
+    const FBox2 box = m.query.Stats().rootBox;
+    std::mt19937 rng(778);
+    std::uniform_real_distribution<float> in(0.0f, 1.0f);
+    m.random.reserve(kQueries);
+    for (int k = 0; k < kQueries; ++k)
+        m.random.push_back(MakePoint2(box.pmin.x + (box.pmax.x - box.pmin.x) * in(rng),
+                                      box.pmin.y + (box.pmax.y - box.pmin.y) * in(rng)));
+    return m;
+}
+
+void BM_BuildMesh(benchmark::State& state) {
+    BuildMesh& m = GetBuildMesh(static_cast<int>(state.range(0)));
+    RunQueries(state, m.query, m.random);
+    TreeCounters(state, m.query);
+}
+
 constexpr int kSizes[] = {10000, 100000, 700000, 1000000};
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -219,6 +287,13 @@ BENCHMARK(BM_Build)->Apply(Sizes)->Iterations(3);
 BENCHMARK(BM_QueryRandom)->Apply(Sizes);
 BENCHMARK(BM_QueryScanline)->Apply(Sizes);
 BENCHMARK(BM_PointerTreeRandom)->Arg(10000)->Arg(700000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildMesh)
+    ->ArgName("divide")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanAllPatches)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 #include "engine/GeometryHelpers.h"
 #include "platform/mesh/Mesh.h"
@@ -22,6 +23,15 @@ namespace {
 constexpr float kThird = 0.3333333f;
 constexpr float kTwoThirds = 0.666666f;
 constexpr int32_t kMaxDepth = 16;
+// The tree's budget: nodes and leaf references per tree patch, plus a base that
+// covers meshes of a handful of faces. Terrain meshes use at most about a fifth of
+// the nodes and a seventh of the references (the header gives the figures).
+constexpr int64_t kNodesPerPatch = 8;
+constexpr int64_t kNodesBase = 65536;
+constexpr int64_t kRefsPerPatch = 64;
+constexpr int64_t kRefsBase = 65536;
+// The flat arrays index nodes and references with int32.
+constexpr int64_t kBudgetCap = int64_t(1) << 30;
 // Levels resolved through the jump table at most: 4^11 entries, 32 MiB.
 constexpr int32_t kJumpDepthCap = 11;
 
@@ -66,6 +76,10 @@ inline float PatchHeight(const float* c, float u, float v, float w) {
                               V * V * (c[9] * V + c[8] * U + c[5] * W) + c[4] * U * V * W);
 }
 
+// A node at depth d with at most d items stays a leaf, so empty and sparse regions
+// stop at once and a pile of patches over one point stops at depth 16.
+inline bool SplitRule(int32_t count, int32_t depth) { return count > depth && depth < kMaxDepth; }
+
 // Child k of a node's box (index = x half + 2 * y half).
 FBox2 ChildBox(const FBox2& box, int k) {
     const Point2 half = (box.pmax - box.pmin) * 0.5f;
@@ -101,9 +115,10 @@ void CubicPatch::Build(const Point3& p0, const Point3& p1, const Point3& p2, con
     corners[0] = MakePoint2(p0.x, p0.y);
     corners[1] = MakePoint2(p1.x, p1.y);
     corners[2] = MakePoint2(p2.x, p2.y);
-    const Point3 cc((double(p0.x) + double(p1.x) + double(p2.x)) / 3.0,
-                    (double(p0.y) + double(p1.y) + double(p2.y)) / 3.0,
-                    (double(p0.z) + double(p1.z) + double(p2.z)) / 3.0);
+    // The centroid through the host's Point3 sum and component-wise division, in
+    // float like every host operation; only the control formulas below carry
+    // double intermediates.
+    const Point3 cc = (p0 + p1 + p2) / Point3(3.0f, 3.0f, 3.0f);
 
     float* c = controls;
     c[0] = p0.z;
@@ -165,9 +180,7 @@ void QuadNode::Build(const FBox2& nodeBox, int32_t nodeCount,
     box = nodeBox;
     centre = BoxCentre(box);
 
-    // A node at depth d with at most d items stays a leaf, so empty and sparse
-    // regions stop at once and a pile of patches over one point stops at depth 16.
-    if (!(nodeCount > depth && depth < kMaxDepth)) {
+    if (!SplitRule(nodeCount, depth)) {
         items = std::move(nodeItems);
         items.shrink_to_fit();
         count = nodeCount;
@@ -263,14 +276,21 @@ void HeightQuery::BuildUnguarded(const Mesh& mesh) {
     }
 
     patches.assign(static_cast<size_t>(faceCount), CubicPatch{});
-    std::vector<const CubicPatch*> items;
+    std::vector<int32_t> treeFaces;
     for (int32_t f = 0; f < faceCount; ++f) {
         if (!inTree[static_cast<size_t>(f)]) continue;
         const Face& face = mesh.faces[static_cast<size_t>(f)];
         CubicPatch& patch = patches[static_cast<size_t>(f)];
         patch.Build(verts[face.v[0]], verts[face.v[1]], verts[face.v[2]], normals[face.v[0]],
                     normals[face.v[1]], normals[face.v[2]]);
-        items.push_back(&patch);
+        // Heights near the float limit overflow a control (the edge controls carry
+        // a factor 3): such a patch would answer infinities or NaN.
+        if (!std::all_of(std::begin(patch.controls), std::end(patch.controls),
+                         [](float c) { return std::isfinite(c); })) {
+            inTree[static_cast<size_t>(f)] = 0;
+            continue;
+        }
+        treeFaces.push_back(f);
     }
     std::vector<Point3>().swap(normals);
 
@@ -279,51 +299,89 @@ void HeightQuery::BuildUnguarded(const Mesh& mesh) {
         if (IsFinitePoint(verts[i])) box += MakePoint2(verts[i].x, verts[i].y);
     rootBox = box;
 
-    QuadNode tree;
-    const int32_t n = static_cast<int32_t>(items.size());
-    tree.Build(box, n, std::move(items), 0);
-    Flatten(tree);
-    tree.Release();
+    BuildTree(std::move(treeFaces));
     BuildJumpTable();
 }
 
-// Depth first with the four children of a node side by side: every subtree lies in
+// Level by level, so that a tree that meets its budget has spent it evenly over
+// its area rather than all in the first quadrant; while the budget holds, every
+// node splits or stays a leaf exactly as `QuadNode::Build` decides. Then laid out
+// depth first with the four children of a node side by side: every subtree lies in
 // one stretch of the array, so the last levels of a descent below the jump table
 // read neighbouring cache lines.
-void HeightQuery::Flatten(const QuadNode& tree) {
-    struct Count {
-        size_t nodes = 0, items = 0;
-        void Add(const QuadNode& node) {
-            ++nodes;
-            items += node.items.size();
-            if (!node.IsLeaf())
-                for (const auto& child : node.children) Add(*child);
-        }
-    } total;
-    total.Add(tree);
-    nodes.reserve(total.nodes);
-    leafItems.reserve(total.items);
+void HeightQuery::BuildTree(std::vector<int32_t>&& treeFaces) {
+    const int64_t treePatches = static_cast<int64_t>(treeFaces.size());
+    nodeBudget = std::min(kNodesPerPatch * treePatches + kNodesBase, kBudgetCap);
+    refBudget = std::min(kRefsPerPatch * treePatches + kRefsBase, kBudgetCap);
+    budgetReached = false;
 
+    struct BuildNode {
+        FBox2 box;
+        int32_t firstChild;          // index of child 0 in `tree`; -1 in a leaf
+        std::vector<int32_t> items;  // face numbers in face order; empty once split
+    };
+    std::deque<BuildNode> tree;  // breadth first; a level's nodes side by side
+    tree.push_back(BuildNode{rootBox, -1, std::move(treeFaces)});
+    int64_t refs = treePatches;  // references held by the leaves and the open level
+
+    size_t levelBegin = 0;
+    for (int32_t depth = 0; levelBegin < tree.size(); ++depth) {
+        const size_t levelEnd = tree.size();
+        for (size_t i = levelBegin; i < levelEnd; ++i) {
+            const int32_t count = static_cast<int32_t>(tree[i].items.size());
+            if (!SplitRule(count, depth)) continue;
+            if (static_cast<int64_t>(tree.size()) + 4 > nodeBudget) {
+                budgetReached = true;
+                continue;
+            }
+            FBox2 childBox[4];
+            std::vector<int32_t> childItems[4];
+            int64_t childRefs = 0;
+            for (int k = 0; k < 4; ++k) {
+                childBox[k] = ChildBox(tree[i].box, k);
+                for (int32_t f : tree[i].items)
+                    if (patches[static_cast<size_t>(f)].Overlaps(childBox[k]))
+                        childItems[k].push_back(f);
+                childRefs += static_cast<int64_t>(childItems[k].size());
+            }
+            if (refs - count + childRefs > refBudget) {
+                budgetReached = true;
+                continue;
+            }
+            refs += childRefs - count;
+            std::vector<int32_t>().swap(tree[i].items);
+            tree[i].firstChild = static_cast<int32_t>(tree.size());
+            for (int k = 0; k < 4; ++k)
+                tree.push_back(BuildNode{childBox[k], -1, std::move(childItems[k])});
+        }
+        levelBegin = levelEnd;
+    }
+
+    nodes.reserve(tree.size());
+    leafItems.reserve(static_cast<size_t>(refs));
     struct Layout {
         HeightQuery& q;
-        const CubicPatch* first;
-        void Lay(const QuadNode& node, size_t index) {
-            if (node.IsLeaf()) {
+        std::deque<BuildNode>& tree;
+        void Lay(size_t from, size_t index) {
+            BuildNode& node = tree[from];
+            if (node.firstChild < 0) {
                 q.nodes[index].first = static_cast<int32_t>(q.leafItems.size());
-                q.nodes[index].count = node.count;
-                for (const CubicPatch* patch : node.items)
-                    q.leafItems.push_back(static_cast<int32_t>(patch - first));
+                q.nodes[index].count = static_cast<int32_t>(node.items.size());
+                q.leafItems.insert(q.leafItems.end(), node.items.begin(), node.items.end());
+                std::vector<int32_t>().swap(node.items);
                 return;
             }
             const size_t block = q.nodes.size();
             q.nodes[index].first = static_cast<int32_t>(block);
             q.nodes[index].count = -1;
-            for (const auto& child : node.children) q.nodes.push_back(FlatNode{child->centre, 0, 0});
-            for (size_t k = 0; k < 4; ++k) Lay(*node.children[k], block + k);
+            const size_t child = static_cast<size_t>(node.firstChild);
+            for (size_t k = 0; k < 4; ++k)
+                q.nodes.push_back(FlatNode{BoxCentre(tree[child + k].box), 0, 0});
+            for (size_t k = 0; k < 4; ++k) Lay(child + k, block + k);
         }
     };
-    nodes.push_back(FlatNode{tree.centre, 0, 0});
-    Layout{*this, patches.data()}.Lay(tree, 0);
+    nodes.push_back(FlatNode{BoxCentre(rootBox), 0, 0});
+    Layout{*this, tree}.Lay(0, 0);
 }
 
 // The table's depth: as deep as the tree, but with no more entries than twice the
@@ -417,9 +475,11 @@ std::span<const int32_t> HeightQuery::LeafFaces(const Point2& p) const {
 void HeightQuery::Query(const Point2& p, float& out) const {
     if (nodes.empty()) return;
     const JumpEntry at = FindLeaf(p);
-    // The leaf's patches lie apart in memory: ask for all of them at once.
+    // The leaf's patches lie apart in memory: ask for all of them at once (for the
+    // last 32 only, which the scan below reads first: more stand only in the long
+    // leaves of a tree over stacked faces, where the scan mostly stops early).
     const int32_t* items = leafItems.data() + at.first;
-    for (int32_t k = 0; k < at.count; ++k) {
+    for (int32_t k = std::max(0, at.count - 32); k < at.count; ++k) {
         const CubicPatch* patch = &patches[static_cast<size_t>(items[k])];
         __builtin_prefetch(patch->controls);
         __builtin_prefetch(&patch->inverse);
@@ -445,6 +505,9 @@ void HeightQuery::Clear() {
     std::vector<float>().swap(yLines);
     std::vector<JumpEntry>().swap(jump);
     jumpDepth = 0;
+    nodeBudget = 0;
+    refBudget = 0;
+    budgetReached = false;
 }
 
 bool HeightQuery::InTree(int32_t f) const {
@@ -463,6 +526,9 @@ HeightQueryStats HeightQuery::Stats() const {
     s.rootBox = rootBox;
     s.rootCentre = nodes[0].centre;
     s.jumpDepth = jumpDepth;
+    s.nodeBudget = nodeBudget;
+    s.refBudget = refBudget;
+    s.budgetReached = budgetReached;
     std::vector<std::pair<int32_t, int32_t>> stack{{0, 0}};  // node, depth
     while (!stack.empty()) {
         const auto [index, depth] = stack.back();
@@ -483,33 +549,51 @@ HeightQueryStats HeightQuery::Stats() const {
 
 bool HeightQuery::CheckConsistency() const {
     if (nodes.empty()) return patches.empty() && leafItems.empty();
+    if (static_cast<int64_t>(nodes.size()) > nodeBudget ||
+        static_cast<int64_t>(leafItems.size()) > refBudget)
+        return false;
+    // Each visit carries the patches that its parent hands down to it, recomputed
+    // with the build's own overlap tests, so a leaf is checked against exactly the
+    // list the build had to give it.
     struct Visit {
         int32_t index;
         int32_t depth;
         FBox2 box;
+        std::vector<int32_t> faces;
     };
-    std::vector<Visit> stack{{0, 0, rootBox}};
+    std::vector<Visit> stack;
+    {
+        std::vector<int32_t> all;
+        for (int32_t f = 0; f < patchCount; ++f)
+            if (InTree(f)) all.push_back(f);
+        stack.push_back({0, 0, rootBox, std::move(all)});
+    }
     while (!stack.empty()) {
-        const Visit visit = stack.back();
+        const Visit visit = std::move(stack.back());
         stack.pop_back();
         if (visit.depth > kMaxDepth) return false;
         if (visit.index < 0 || static_cast<size_t>(visit.index) >= nodes.size()) return false;
         const FlatNode& node = nodes[static_cast<size_t>(visit.index)];
         if (node.centre != BoxCentre(visit.box)) return false;
+        const int32_t count = static_cast<int32_t>(visit.faces.size());
         if (node.count < 0) {
-            for (int k = 0; k < 4; ++k)
-                stack.push_back({node.first + k, visit.depth + 1, ChildBox(visit.box, k)});
+            if (!SplitRule(count, visit.depth)) return false;
+            if (node.first < 0 || size_t(node.first) + 4 > nodes.size()) return false;
+            for (int k = 0; k < 4; ++k) {
+                const FBox2 childBox = ChildBox(visit.box, k);
+                std::vector<int32_t> faces;
+                for (int32_t f : visit.faces)
+                    if (patches[static_cast<size_t>(f)].Overlaps(childBox)) faces.push_back(f);
+                stack.push_back({node.first + k, visit.depth + 1, childBox, std::move(faces)});
+            }
             continue;
         }
-        if (node.first < 0 || size_t(node.first) + size_t(node.count) > leafItems.size())
+        if (!budgetReached && SplitRule(count, visit.depth)) return false;
+        if (node.count != count || node.first < 0 ||
+            size_t(node.first) + size_t(node.count) > leafItems.size())
             return false;
-        int32_t previous = -1;
-        for (int32_t k = 0; k < node.count; ++k) {
-            const int32_t f = leafItems[static_cast<size_t>(node.first + k)];
-            if (!InTree(f) || f <= previous) return false;
-            if (!patches[static_cast<size_t>(f)].Overlaps(visit.box)) return false;
-            previous = f;
-        }
+        if (!std::equal(visit.faces.begin(), visit.faces.end(), leafItems.begin() + node.first))
+            return false;
     }
 
     // Every path through the jump table lands where the descent lands.

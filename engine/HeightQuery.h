@@ -23,9 +23,12 @@
 //   - a face with a vertex index at or beyond the vertex count (a damaged file);
 //   - a face with a non-finite corner coordinate;
 //   - a face without XY area (collinear or coincident corners in XY, a vertical
-//     face): its frame has no finite inverse. Such faces add nothing to the vertex
-//     normals either. Vertices with a non-finite coordinate do not widen the
-//     quadtree's box.
+//     face): its frame has no finite inverse;
+//   - a face whose patch would carry a control beyond float range (vertex heights
+//     near the float limit), which would answer infinities or NaN.
+// The first three kinds add nothing to the vertex normals either; the last adds
+// its unit normal, which is worked out before the patches. Vertices with a
+// non-finite coordinate do not widen the quadtree's box.
 //
 // Vertex normals are the unweighted sums of the unit normals of the usable faces
 // around each vertex. A corner whose normal has z = 0 (faces of opposite
@@ -70,8 +73,24 @@
 //   than its depth and is shallower than 16; a patch goes to every child whose box
 //   it overlaps.
 //
+// Budget: patches stacked over one area (17 or more faces on top of each other, as
+// a damaged or crafted file may hold) would pass that rule in every node down to
+// depth 16, some 4^16 nodes each holding all of them. The build therefore splits
+// level by level and stops splitting once the tree would hold more than
+// 8 * P + 65536 nodes or 64 * P + 65536 patch references (P: the patches in the
+// tree); the nodes that would have split stay leaves. A leaf still holds every
+// patch that overlaps its box, in face order, so the answers are the same; only the
+// leaves of such a tree are longer. Terrain meshes stay far below both limits, so
+// their trees are exactly the rule's: jittered grids and the generator's adaptive
+// meshes of 10^4 to 10^6 faces use 1.1 to 2.8 nodes and 4.6 to 8 references per
+// patch, at most a fifth of the node budget and a seventh of the reference budget;
+// a handful of faces use a few dozen of each, against the base of 65536.
+//
 // Precision: fields are floats; the formulas of the controls, of w and of the
-// polynomial carry their intermediates in double and round once when stored.
+// polynomial carry their intermediates in double and round once when stored. What
+// goes through host operations (face normals, the centroid (p0 + p1 + p2) / 3, the
+// frame inverse, p times the inverse, node boxes and centres) is computed in float
+// as the host computes it.
 //
 // Threading: `Query` only reads, so queries may run side by side; `Build` and
 // `Clear` must not overlap a query. No entry point throws: a build that runs out of
@@ -128,7 +147,9 @@ public:
 
     bool IsLeaf() const { return !children[0]; }
 
-    // Builds the node and its subtree; takes over `nodeItems` (count entries).
+    // Builds the node and its subtree by the split rule alone, without the query's
+    // budget (the reference tree of tests and benchmarks, for ordinary meshes);
+    // takes over `nodeItems` (count entries).
     void Build(const FBox2& nodeBox, int32_t nodeCount,
                std::vector<const CubicPatch*>&& nodeItems, int32_t depth);
     // The leaf that p descends to.
@@ -149,13 +170,17 @@ struct HeightQueryStats {
     int64_t itemRefs = 0;      // patch references held by all leaves
     int32_t largestLeaf = 0;   // most items in one leaf
     int32_t jumpDepth = 0;     // levels the queries resolve in one table look-up
+    int64_t nodeBudget = 0;    // most nodes the build may make
+    int64_t refBudget = 0;     // most patch references the leaves may hold
+    bool budgetReached = false;  // some node stayed a leaf that the rule would split
     FBox2 rootBox;             // the XY box of the mesh's finite vertices
     Point2 rootCentre;
     size_t bytes = 0;          // memory held by patches, nodes and items
 };
 
-// The query owns one patch per face and the quadtree. The tree is built as a
-// `QuadNode` tree and kept, for the queries, flattened: nodes depth first with the
+// The query owns one patch per face and the quadtree. The tree is built level by
+// level within the budget (the same tree as `QuadNode::Build` makes while the budget
+// is not reached) and kept, for the queries, flattened: nodes depth first with the
 // four children of a node side by side, and the items of every leaf in one array
 // of face numbers. A query resolves the first levels through a jump table, walks
 // the remaining flat nodes exactly as `QuadNode::Query` walks the tree, and scans
@@ -187,10 +212,13 @@ public:
     std::span<const int32_t> LeafFaces(const Point2& p) const;
 
     HeightQueryStats Stats() const;
-    // Walks the tree recomputing every node's box as the build does: centres match,
-    // every leaf item is a tree patch that overlaps its leaf's box, items are in
-    // face order, no node lies deeper than 16, and every path through the jump
-    // table lands where the descent lands. Returns false at the first violation.
+    // Walks the tree recomputing every node's box and items as the build does:
+    // centres match; every inner node holds more patches than its depth; every leaf
+    // holds exactly, in face order, the patches that overlap its box among those
+    // handed down to it, and (unless the budget was reached) no more than its depth
+    // or lies at depth 16; no node lies deeper than 16; the tree is within its
+    // budget; and every path through the jump table lands where the descent lands.
+    // Returns false at the first violation. Costs about one build.
     bool CheckConsistency() const;
 
 private:
@@ -207,7 +235,9 @@ private:
     };
 
     void BuildUnguarded(const Mesh& mesh);
-    void Flatten(const QuadNode& tree);
+    // Builds the tree over `treeFaces` (face order) level by level within the
+    // budget and lays it out flat.
+    void BuildTree(std::vector<int32_t>&& treeFaces);
     void BuildJumpTable();
     JumpEntry FindLeaf(const Point2& p) const;
 
@@ -217,6 +247,9 @@ private:
     FBox2 rootBox;
     std::vector<FlatNode> nodes;      // empty when nothing is built; root first
     std::vector<int32_t> leafItems;   // face numbers, each leaf's run in face order
+    int64_t nodeBudget = 0;
+    int64_t refBudget = 0;
+    bool budgetReached = false;
 
     // The first jumpDepth levels of the descent in one step. A node's x range, and
     // so its centre.x, depends only on the x halves taken on the way down (likewise

@@ -206,7 +206,7 @@ TEST(HeightQuerySurface, LastContainingFaceWins) {
 
 // Right triangle (0,0), (1,0), (0,1): its inverse is exact, so the boundary is met
 // exactly.
-TEST(CubicPatch, EdgesAndCornersAreInside) {
+TEST(HeightQueryPatch, EdgesAndCornersAreInside) {
     CubicPatch patch;
     const Point3 up(0.0f, 0.0f, 1.0f);
     patch.Build({0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 1.0f}, up, up, up);
@@ -234,7 +234,7 @@ TEST(CubicPatch, EdgesAndCornersAreInside) {
     }
 }
 
-TEST(CubicPatch, OverlapsBoxes) {
+TEST(HeightQueryPatch, OverlapsBoxes) {
     CubicPatch patch;
     const Point3 up(0.0f, 0.0f, 1.0f);
     patch.Build({0.0f, 0.0f, 0.0f}, {4.0f, 0.0f, 0.0f}, {0.0f, 4.0f, 0.0f}, up, up, up);
@@ -255,12 +255,99 @@ TEST(CubicPatch, OverlapsBoxes) {
     for (const Case& c : cases) EXPECT_EQ(patch.Overlaps(c.box), c.overlaps) << c.name;
 }
 
+// The control net and the cubic, restated from their definitions: tangent-plane
+// heights with the factors 0.3333333 and 0.666666 (not 1/3 and 2/3), worked out in
+// double and returned as floats, the edge controls times 3, the centre control
+// twice the sum of the three centre heights; the centroid through the host's
+// float Point3 sum and component-wise division. Corners far from the origin make
+// a float centroid differ from one carried in double.
+struct NetCase {
+    const char* name;
+    Point3 p[3];
+    Point3 n[3];
+};
+
+float TangentHeight(const Point3& p, const Point3& n, const Point3& q, float factor) {
+    return static_cast<float>(double(p.z) + ((double(p.x) - double(q.x)) * double(n.x) +
+                                             (double(p.y) - double(q.y)) * double(n.y)) /
+                                                double(n.z) * double(factor));
+}
+
+TEST(HeightQueryPatch, ControlNetAndCubicFollowTheirDefinitions) {
+    const NetCase cases[] = {
+        {"tilted normals far out",
+         {{1000.1f, 1000.2f, 12.3f}, {1003.7f, 1001.3f, 15.1f}, {1001.9f, 1003.9f, 13.9f}},
+         {{0.21f, -0.13f, 0.97f}, {-0.3f, 0.25f, 1.9f}, {0.05f, 0.4f, 0.88f}}},
+        {"clockwise, steep",
+         {{3.3f, 1.0f, 0.0f}, {4.1f, 7.5f, 4.0f}, {3.9f, 2.2f, -2.5f}},
+         {{0.9f, 0.1f, 0.3f}, {-0.7f, -0.2f, 0.6f}, {0.2f, 0.8f, 0.4f}}},
+        {"small and negative",
+         {{-0.37f, -0.11f, -7.25f}, {-0.31f, -0.12f, -7.2f}, {-0.35f, -0.05f, -7.3f}},
+         {{0.01f, 0.02f, 2.5f}, {-0.02f, 0.03f, 2.6f}, {0.04f, -0.01f, 2.4f}}},
+    };
+    for (const NetCase& c : cases) {
+        const Point3 &p0 = c.p[0], &p1 = c.p[1], &p2 = c.p[2];
+        const Point3 &n0 = c.n[0], &n1 = c.n[1], &n2 = c.n[2];
+        CubicPatch patch;
+        patch.Build(p0, p1, p2, n0, n1, n2);
+
+        const Point3 cc = (p0 + p1 + p2) / Point3(3.0f, 3.0f, 3.0f);
+        const float third = 0.3333333f, twoThirds = 0.666666f;
+        auto edge = [&](const Point3& p, const Point3& n, const Point3& q) {
+            return static_cast<float>(double(TangentHeight(p, n, q, third)) * 3.0);
+        };
+        const float expected[10] = {
+            p0.z,
+            edge(p0, n0, p1),
+            edge(p0, n0, p2),
+            edge(p1, n1, p0),
+            static_cast<float>(2.0 * (double(TangentHeight(p0, n0, cc, twoThirds)) +
+                                      double(TangentHeight(p1, n1, cc, twoThirds)) +
+                                      double(TangentHeight(p2, n2, cc, twoThirds)))),
+            edge(p2, n2, p0),
+            p1.z,
+            edge(p1, n1, p2),
+            edge(p2, n2, p1),
+            p2.z,
+        };
+        for (int k = 0; k < 10; ++k)
+            EXPECT_EQ(patch.controls[k], expected[k]) << c.name << " c" << k;
+
+        // The cubic at points spread over the triangle, on its edges and corners.
+        const float* k = patch.controls;
+        int inside = 0;
+        for (int i = 0; i <= 8; ++i) {
+            for (int j = 0; i + j <= 8; ++j) {
+                const float a = i / 8.0f, b = j / 8.0f;
+                const Point2 q = MakePoint2(p0) + (MakePoint2(p1) - MakePoint2(p0)) * a +
+                                 (MakePoint2(p2) - MakePoint2(p0)) * b;
+                const Point2 st = q * patch.inverse;
+                const double u = st.x, v = st.y;
+                const double w = static_cast<float>(1.0 - u - v);
+                float out = kUntouched;
+                patch.Eval(q, out);
+                if (u < 0.0 || v < 0.0 || w < 0.0) {
+                    EXPECT_EQ(out, kUntouched) << c.name << " at " << i << ", " << j;
+                    continue;
+                }
+                ++inside;
+                const float cubic = static_cast<float>(w * w * (k[0] * w + k[1] * u + k[2] * v) +
+                                                       u * u * (k[6] * u + k[3] * w + k[7] * v) +
+                                                       v * v * (k[9] * v + k[8] * u + k[5] * w) +
+                                                       k[4] * u * v * w);
+                EXPECT_EQ(out, cubic) << c.name << " at " << i << ", " << j;
+            }
+        }
+        EXPECT_GT(inside, 35) << c.name;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Quadtree descent
 
 // A point on a dividing line belongs to the lower half. Each leaf holds one patch
 // over the whole box whose height is the leaf's index, so the answer names the leaf.
-TEST(QuadNode, PointOnADividingLineDescendsToTheLowerHalf) {
+TEST(HeightQueryQuadNode, PointOnADividingLineDescendsToTheLowerHalf) {
     CubicPatch layer[4];
     for (int k = 0; k < 4; ++k) {
         const Point3 up(0.0f, 0.0f, 1.0f);
@@ -326,6 +413,7 @@ TEST_P(HeightQueryDescent, AnswersAsTheTreeBuiltOverTheSamePatches) {
     q.Build(mesh);
     ASSERT_TRUE(q.CheckConsistency());
     const HeightQueryStats s = q.Stats();
+    EXPECT_FALSE(s.budgetReached);
     EXPECT_EQ(s.jumpDepth < s.maxDepth, GetParam().tableAboveLeaves)
         << s.jumpDepth << " of " << s.maxDepth;
 
@@ -638,5 +726,178 @@ TEST(HeightQueryDamaged, OutOfRangeIndicesAndNonFiniteVerticesAreSkipped) {
         }
     }
 }
+
+
+// A vertex height near the float limit overflows the edge controls (times 3): the
+// face would answer infinities and NaN, so it gets no patch; its neighbours still
+// answer, finite.
+TEST(HeightQueryDamaged, HeightsNearTheFloatLimitGetNoPatch) {
+    Mesh mesh = MakeGrid(4, 1.0f, 0.3f, Rolling);
+    const int peak = 2 * 5 + 2;  // interior vertex (2, 2)
+    const Point3 v = mesh.getVert(peak);
+    mesh.setVert(peak, Point3(v.x, v.y, 3.0e38f));
+    HeightQuery q;
+    q.Build(mesh);
+    ASSERT_TRUE(q.CheckConsistency());
+    int dropped = 0;
+    for (int f = 0; f < mesh.getNumFaces(); ++f) {
+        const Face& face = mesh.faces[f];
+        const bool usesPeak = face.v[0] == DWORD(peak) || face.v[1] == DWORD(peak) ||
+                              face.v[2] == DWORD(peak);
+        EXPECT_EQ(q.InTree(f), !usesPeak) << "face " << f;
+        dropped += usesPeak;
+    }
+    EXPECT_EQ(dropped, 8) << "the peak has eight faces";
+    int answered = 0;
+    for (int x = -2; x <= 42; ++x) {
+        for (int y = -2; y <= 42; ++y) {
+            const float h = Ask(q, x * 0.1f, y * 0.1f);
+            if (h == kUntouched) continue;
+            ASSERT_TRUE(std::isfinite(h)) << x * 0.1f << ", " << y * 0.1f;
+            ++answered;
+        }
+    }
+    EXPECT_GT(answered, 1000);
+}
+
+// ---------------------------------------------------------------------------
+// The tree's budget
+
+// The root box runs over every vertex of the mesh, used by a face or not.
+TEST(HeightQueryTree, RootBoxSpansEveryVertex) {
+    Mesh mesh = MakeMesh({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {-6, 1, 0}, {1, 10, 0}},
+                         {{0, 1, 2}});
+    HeightQuery q;
+    q.Build(mesh);
+    const HeightQueryStats s = q.Stats();
+    EXPECT_EQ(s.rootBox.pmin, MakePoint2(-6.0f, 0.0f));
+    EXPECT_EQ(s.rootBox.pmax, MakePoint2(2.0f, 10.0f));
+    EXPECT_EQ(s.rootCentre, MakePoint2(-2.0f, 5.0f));
+}
+
+// Patches stacked over one area (a damaged or crafted file): 40 faces with the same
+// XY corners, face k at height k, alone or together with a grid below them. The
+// split rule alone would make every node hold all 40 and split down to depth 16,
+// some 4^16 nodes. Within the budget the tree stays small, and every answer is
+// still the one of a scan over all patches, the last containing face winning.
+struct StackCase {
+    std::string name;
+    bool gridBefore, gridAfter;
+};
+
+class HeightQueryBudget : public testing::TestWithParam<StackCase> {};
+
+Mesh StackedMesh(const StackCase& c) {
+    std::vector<Point3> verts;
+    std::vector<Tri> faces;
+    auto addGrid = [&] {
+        const Mesh grid = MakeGrid(12, 1.0f, 0.4f, Rolling, 3);
+        const DWORD base = DWORD(verts.size());
+        verts.insert(verts.end(), grid.verts.begin(), grid.verts.end());
+        for (const Face& f : grid.faces)
+            faces.push_back({base + f.v[0], base + f.v[1], base + f.v[2]});
+    };
+    if (c.gridBefore) addGrid();
+    for (int k = 0; k < 40; ++k) {
+        const DWORD b = DWORD(verts.size());
+        const float h = float(k);
+        verts.emplace_back(-1.0f, -1.0f, h);
+        verts.emplace_back(30.0f, -1.0f, h);
+        verts.emplace_back(-1.0f, 30.0f, h);
+        faces.push_back({b, b + 1, b + 2});
+    }
+    if (c.gridAfter) addGrid();
+    return MakeMesh(verts, faces);
+}
+
+TEST_P(HeightQueryBudget, StackedFacesStayWithinTheBudgetAndAnswerAsTheScan) {
+    const Mesh mesh = StackedMesh(GetParam());
+    HeightQuery q;
+    q.Build(mesh);
+    ASSERT_TRUE(q.IsBuilt());
+    ASSERT_TRUE(q.CheckConsistency());
+    const HeightQueryStats s = q.Stats();
+    EXPECT_EQ(s.treePatches, mesh.getNumFaces());
+    EXPECT_TRUE(s.budgetReached);
+    EXPECT_EQ(s.nodeBudget, 8 * int64_t(s.treePatches) + 65536);
+    EXPECT_EQ(s.refBudget, 64 * int64_t(s.treePatches) + 65536);
+    EXPECT_LE(s.nodes, s.nodeBudget);
+    EXPECT_LE(s.itemRefs, s.refBudget);
+    EXPECT_GE(s.largestLeaf, 40);
+
+    std::vector<Point2> points;
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> in(-2.0f, 31.0f);
+    for (int k = 0; k < 20000; ++k) points.push_back(MakePoint2(in(rng), in(rng)));
+    for (const Point3& v : mesh.verts) points.push_back(MakePoint2(v));
+    for (int x = -4; x <= 124; ++x)
+        for (int y = -4; y <= 124; ++y) points.push_back(MakePoint2(x * 0.25f, y * 0.25f));
+    int answered = 0;
+    for (const Point2& p : points) {
+        float tree = kUntouched;
+        q.Query(p, tree);
+        ASSERT_EQ(tree, BruteForce(q, p)) << p.x << ", " << p.y;
+        answered += tree != kUntouched;
+    }
+    EXPECT_GT(answered, int(points.size()) / 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stacks, HeightQueryBudget,
+    testing::Values(StackCase{"FortyAlone", false, false}, StackCase{"GridThenForty", true, false},
+                    StackCase{"FortyThenGrid", false, true}),
+    [](const testing::TestParamInfo<StackCase>& info) { return info.param.name; });
+
+// n x n cells whose widths grow by `ratio` from cell to cell in x and in y, so
+// neighbouring regions differ in face size by up to ratio^n.
+Mesh MakeGradedGrid(int n, float ratio) {
+    std::vector<float> at{0.0f};
+    for (int i = 0; i < n; ++i) at.push_back(at.back() + std::pow(ratio, float(i)));
+    std::vector<Point3> verts;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            verts.emplace_back(at[i], at[j], Rolling(at[i] * 0.01f, at[j] * 0.01f));
+    std::vector<Tri> faces;
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+            const DWORD a = DWORD(j * (n + 1) + i), b = a + 1, d = a + DWORD(n + 1), c = d + 1;
+            faces.push_back({a, b, c});
+            faces.push_back({a, c, d});
+        }
+    }
+    return MakeMesh(verts, faces);
+}
+
+struct OrdinaryCase {
+    std::string name;
+    std::function<Mesh()> make;
+};
+
+class HeightQueryOrdinaryTree : public testing::TestWithParam<OrdinaryCase> {};
+
+// Terrain meshes of the benchmark's sizes, strongly jittered, graded and tiny ones
+// never reach the budget: they use less than a quarter of it, and their trees are
+// exactly the split rule's (which CheckConsistency verifies node by node).
+TEST_P(HeightQueryOrdinaryTree, StaysFarBelowTheBudget) {
+    const Mesh mesh = GetParam().make();
+    HeightQuery q;
+    q.Build(mesh);
+    const HeightQueryStats s = q.Stats();
+    EXPECT_EQ(s.treePatches, mesh.getNumFaces());
+    EXPECT_FALSE(s.budgetReached);
+    EXPECT_LE(4 * int64_t(s.nodes), s.nodeBudget) << s.nodes << " nodes";
+    EXPECT_LE(4 * s.itemRefs, s.refBudget) << s.itemRefs << " references";
+    EXPECT_TRUE(q.CheckConsistency());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meshes, HeightQueryOrdinaryTree,
+    testing::Values(
+        OrdinaryCase{"OneQuad", [] { return MakeGrid(1, 1.0f, 0.0f, Rolling); }},
+        OrdinaryCase{"TenThousandFaces", [] { return MakeGrid(71, 1.0f, 0.35f, Rolling); }},
+        OrdinaryCase{"HundredThousandFaces", [] { return MakeGrid(224, 1.0f, 0.35f, Rolling); }},
+        OrdinaryCase{"StronglyJittered", [] { return MakeGrid(120, 1.0f, 0.49f, Rolling, 8); }},
+        OrdinaryCase{"Graded", [] { return MakeGradedGrid(90, 1.06f); }}),
+    [](const testing::TestParamInfo<OrdinaryCase>& info) { return info.param.name; });
 
 }  // namespace
