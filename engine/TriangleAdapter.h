@@ -14,14 +14,20 @@
 // the very same float coordinates; points that Triangle adds are rounded to the
 // nearest float.
 //
-// Failure: Triangle ends its process on fatal errors (fewer than three points, all
-// points equal, exhausted memory, precision exhausted while refining, internal
-// errors). We link it with its exit, its allocation and its console output
-// redirected into the adapter: a fatal error comes back here as a false result,
-// every block Triangle allocated during the call is freed, and what Triangle
-// printed is kept in the diagnostics (it is never shown). Input that Triangle is
-// known to mishandle (non-finite coordinates, malformed arrays) is refused before
-// Triangle runs, also with false.
+// Failure: Triangle ends its process on fatal errors (fewer than three distinct
+// points, exhausted memory, precision exhausted while refining, internal errors).
+// We link it with its exit, its allocation and its console output redirected
+// into the adapter: a fatal error comes back here as a false result, every block
+// Triangle allocated during the call is freed, and what Triangle printed is kept
+// in the diagnostics (it is never shown). Its memory is capped
+// (SetTriangleMemoryLimit), which also ends its endless refinements.
+//
+// Repeated input: Triangle crashes or refines without end on some input that
+// repeats itself (a segment from a point it dropped as a copy; a segment given
+// twice and crossed by another). It therefore gets every distinct point once and
+// every segment once; copies of a point come back as points that no triangle
+// uses, as Triangle would leave them. Input it cannot take at all (non-finite
+// coordinates, malformed arrays) is refused before Triangle runs, also with false.
 //
 // Threads: Triangle keeps module-wide state while it runs; calls are serialised
 // by a lock inside the adapter. Nothing here throws.
@@ -63,10 +69,13 @@ struct TriangleDiagnostics {
     std::string lastMessage;      // what Triangle printed during the last call, or why
                                   // the adapter refused the last input
     std::size_t liveBlocks = 0;   // blocks Triangle holds now (0 between calls)
+    std::size_t peakBytes = 0;    // most bytes Triangle held at once in the last call
 };
 TriangleDiagnostics GetTriangleDiagnostics();
 
-// Caps the bytes that Triangle may hold at once during a call (0: no cap). An
-// allocation beyond the cap fails, and Triangle reports exhausted memory; the
-// adapter then behaves as on any fatal error. Used to exercise that road.
+// Caps the bytes that Triangle may hold at once during a call; 0 restores the
+// default cap of 64 MB plus 8 KB per input point, many times what refinement
+// needs. An allocation beyond the cap fails and Triangle exits as on exhausted
+// memory; the adapter then behaves as on any fatal error. The cap also ends the
+// endless refinement that Triangle falls into on some overlapping segments.
 void SetTriangleMemoryLimit(std::size_t bytes);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <limits>
 #include <set>
 #include <string>
@@ -136,8 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoPoint", {}, 0, true, "at least three input vertices"},
         FailureCase{"OnePoint", {1, 1}, 0, true, "at least three input vertices"},
         FailureCase{"TwoPoints", {0, 0, 1, 0}, 0, true, "at least three input vertices"},
-        FailureCase{"ThreeEqualPoints", {2, 3, 2, 3, 2, 3}, 0, false, "all identical"},
-        FailureCase{"ManyEqualPoints", {-1, 5, -1, 5, -1, 5, -1, 5, -1, 5}, 0, false, "all identical"},
+        // Copies count once: Triangle gets one point (its own road on copies is an
+        // endless recursion).
+        FailureCase{"ThreeEqualPoints", {2, 3, 2, 3, 2, 3}, 0, true, "at least three input vertices"},
+        FailureCase{"ManyEqualPoints", {-1, 5, -1, 5, -1, 5, -1, 5, -1, 5}, 0, true, "at least three input vertices"},
+        FailureCase{"TwoDistinctPoints", {0, 0, 0, 0, 1, 1, -0.0f, 0}, 0, true, "at least three input vertices"},
         FailureCase{"MemoryExhausted", {0, 0, 10, 0, 10, 10, 0, 10, 5, 5}, 4096, true, "Out of memory"},
         FailureCase{"NotANumber", {0, 0, 1, 0, std::numeric_limits<float>::quiet_NaN(), 1}, 0, false,
                     "not finite"},
@@ -176,6 +181,114 @@ TEST(TriangleAdapter, IgnoresWhatTriangleIgnores) {
     EXPECT_GE(out.PointCount(), 9);
     std::set<int> used(out.triangles.begin(), out.triangles.end());
     EXPECT_EQ(used.count(8), 0u);  // the duplicate is no corner
+    EXPECT_EQ(GetTriangleDiagnostics().liveBlocks, 0u);
+}
+
+// What a good output must be: input points first and unchanged, every triangle
+// counter-clockwise with positive area, every index a point, and every input
+// segment a chain of output segments running along it from end to end.
+void ExpectSoundOutput(const TriangleInput& in, const TriangleOutput& out) {
+    const int n = static_cast<int>(in.points.size() / 2);
+    ASSERT_GE(out.PointCount(), n);
+    for (int i = 0; i < 2 * n; ++i) ASSERT_EQ(out.points[i], in.points[i]);
+    ASSERT_GT(out.TriangleCount(), 0);
+    for (int t = 0; t < out.TriangleCount(); ++t) {
+        for (int k = 0; k < 3; ++k) ASSERT_TRUE(out.triangles[3 * t + k] >= 0 && out.triangles[3 * t + k] < out.PointCount());
+        EXPECT_GT(Cross(out, out.triangles[3 * t], out.triangles[3 * t + 1], out.triangles[3 * t + 2]), 0.0) << t;
+    }
+    for (int v : out.segments) ASSERT_TRUE(v >= 0 && v < out.PointCount());
+    auto near = [&](int k, int a, int b) {  // output point k within 1e-4 of input segment a-b
+        const double ax = in.points[2 * a], ay = in.points[2 * a + 1], bx = in.points[2 * b], by = in.points[2 * b + 1];
+        const double px = out.points[2 * k], py = out.points[2 * k + 1];
+        const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+        const double t = std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0);
+        return std::hypot(px - (ax + t * dx), py - (ay + t * dy)) <= 1e-4;
+    };
+    for (size_t s = 0; s < in.segmentMarkers.size(); ++s) {
+        const int a = in.segments[2 * s], b = in.segments[2 * s + 1];
+        if (a < 0 || b < 0 || a >= n || b >= n || (in.points[2 * a] == in.points[2 * b] && in.points[2 * a + 1] == in.points[2 * b + 1]))
+            continue;
+        // Walk the output segments along a-b from a; copies of a point are one.
+        auto same = [&](int u, int v) { return out.points[2 * u] == out.points[2 * v] && out.points[2 * u + 1] == out.points[2 * v + 1]; };
+        std::vector<char> seen(out.PointCount(), 0);
+        std::vector<int> stack = {a};
+        bool reached = false;
+        while (!stack.empty() && !reached) {
+            const int u = stack.back();
+            stack.pop_back();
+            if (seen[u]) continue;
+            seen[u] = 1;
+            if (same(u, b)) reached = true;
+            for (int e = 0; e < out.SegmentCount(); ++e)
+                for (int end = 0; end < 2; ++end) {
+                    const int p = out.segments[2 * e + end], q = out.segments[2 * e + 1 - end];
+                    if (same(p, u) && !seen[q] && near(q, a, b)) stack.push_back(q);
+                }
+        }
+        EXPECT_TRUE(reached) << "input segment " << s << " is not kept";
+    }
+}
+
+// Input that made Triangle crash the process or never return, each now triangulated.
+struct HazardCase {
+    const char* name;
+    std::vector<float> points;
+    std::vector<int> segments;
+};
+
+class TriangleHazard : public ::testing::TestWithParam<HazardCase> {};
+
+TEST_P(TriangleHazard, IsTriangulated) {
+    TriangleInput in;
+    in.points = GetParam().points;
+    in.segments = GetParam().segments;
+    in.segmentMarkers.assign(in.segments.size() / 2, 1);
+    TriangleOutput out;
+    ASSERT_TRUE(TriangulateInserts(in, out)) << GetTriangleDiagnostics().lastMessage;
+    ExpectSoundOutput(in, out);
+    EXPECT_EQ(GetTriangleDiagnostics().liveBlocks, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TriangleHazard,
+    ::testing::Values(
+        // A segment given twice, crossed by a third: a crash in the quality queue.
+        HazardCase{"RepeatedSegmentCrossed", {3, 1, 2, 0, 1, 1, 1, 0}, {0, 3, 1, 2, 2, 1}},
+        // The same, both in one direction: endless refinement.
+        HazardCase{"RepeatedSegmentSameWay", {3, 1, 2, 0, 1, 1, 1, 0}, {0, 3, 1, 2, 1, 2}},
+        // Three segments through (4/3, 2/3): a second point on top of the first.
+        HazardCase{"ThreeCrossAtOnePoint", {1, 0, 2, 0, 2, 1, 0, 0, 2, 2, 1, 1}, {2, 3, 5, 1, 0, 4}},
+        // Two crossings and a third segment at (1, 2.5): zero-area triangles.
+        HazardCase{"CrossingOnACrossing", {3, 1, 2, 3, 1, 1, 0, 3, 1, 3, 0, 2, 2, 2}, {3, 6, 0, 3, 2, 4, 5, 1}},
+        // A segment through a point, overlapped from it, and crossed: refined forever.
+        HazardCase{"OverlapThroughAPoint", {0, 0, 1, 2, 0, 4, 2, 0, 2, 2}, {4, 0, 3, 2, 1, 2}}),
+    [](const ::testing::TestParamInfo<HazardCase>& info) { return std::string(info.param.name); });
+
+// Shapes snapped to a grid meet every degenerate case at once: points on segments,
+// overlaps, shared crossings, repeated points and segments. A fixed set of them,
+// drawn over a generator-like lattice of points, each triangulates soundly.
+TEST(TriangleAdapter, SnappedShapesTriangulateSoundly) {
+    std::mt19937 rng(20240601);
+    for (int c = 0; c < 150; ++c) {
+        SCOPED_TRACE("case " + std::to_string(c));
+        TriangleInput in;
+        for (int y = 0; y <= 4; ++y)
+            for (int x = 0; x <= 4; ++x) in.points.insert(in.points.end(), {x * 2.5f, y * 2.5f});
+        const int lines = 2 + static_cast<int>(rng() % 5);
+        for (int l = 0; l < lines; ++l) {
+            const int count = 2 + static_cast<int>(rng() % 5), base = static_cast<int>(in.points.size() / 2);
+            for (int k = 0; k < count; ++k)
+                in.points.insert(in.points.end(), {static_cast<float>(rng() % 11), static_cast<float>(rng() % 11)});
+            const bool closed = rng() % 2;
+            for (int k = 0; k + 1 < count || (closed && k < count); ++k) {
+                in.segments.insert(in.segments.end(), {base + k, base + (k + 1) % count});
+                in.segmentMarkers.push_back(static_cast<int>(rng() % 2));
+            }
+        }
+        TriangleOutput out;
+        ASSERT_TRUE(TriangulateInserts(in, out)) << GetTriangleDiagnostics().lastMessage;
+        ExpectSoundOutput(in, out);
+    }
     EXPECT_EQ(GetTriangleDiagnostics().liveBlocks, 0u);
 }
 
