@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "bench/fixtures/TerrainFixture.h"
+#include "engine/FinalMesh.h"
 #include "engine/TerrainBuilder.h"
 #include "engine/TriangleAdapter.h"
-#include "engine/FinalMesh.h"
 #include "platform/params/ParamBlock2.h"
 
 namespace {
@@ -35,9 +35,11 @@ struct FinalMeshScene {
     bool ok = false;
 };
 
-InsertContour MakeContour(const std::vector<Point2>& pts, int id, int type, bool closed, bool split) {
+InsertContour MakeContour(const std::vector<Point2>& pts, int id, int type, bool closed,
+                          bool split) {
     InsertContour c(static_cast<int>(pts.size()), id, closed, type, split);
-    for (size_t i = 0; i < pts.size(); ++i) c.points[i] = pts[i];
+    for (size_t i = 0; i < pts.size(); ++i)
+        c.points[i] = pts[i];
     return c;
 }
 
@@ -61,7 +63,8 @@ FinalMeshScene& Scene() {
                 std::vector<Point2> ring;
                 for (int p = 0; p < 300; ++p) {
                     const float a = 6.2831853f * p / 300;
-                    const float rr = r * (1.0f + 0.12f * std::sin(5 * a + k) + 0.05f * std::sin(17 * a));
+                    const float rr =
+                        r * (1.0f + 0.12f * std::sin(5 * a + k) + 0.05f * std::sin(17 * a));
                     ring.emplace_back(cx + rr * std::cos(a), cy + rr * std::sin(a));
                 }
                 const int type = k % 3 == 2 ? 2 : (k % 3 == 1 ? 1 : 0);
@@ -127,7 +130,9 @@ void BM_SideBySide(benchmark::State& state) {
         return;
     }
     using Clock = std::chrono::steady_clock;
-    auto seconds = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
+    auto seconds = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double>(b - a).count();
+    };
     double triangleSec = 0, composeSec = 0, cutSec = 0;
     TriangleOutput out;
     Mesh mesh;
@@ -135,7 +140,7 @@ void BM_SideBySide(benchmark::State& state) {
         const auto t0 = Clock::now();
         TriangulateInserts(s.input, out);
         const auto t1 = Clock::now();
-        s.builder.RetriangulateInserts(mesh, Matrix3());  // BuildFinalMesh up to the cut
+        s.builder.RetriangulateInserts(mesh, Matrix3()); // BuildFinalMesh up to the cut
         const auto t2 = Clock::now();
         CutAlongSelectedEdges(mesh);
         const auto t3 = Clock::now();
@@ -155,6 +160,6 @@ void BM_SideBySide(benchmark::State& state) {
 }
 BENCHMARK(BM_SideBySide)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -45,7 +45,7 @@ void CutAlongSelectedEdges(Mesh& mesh);
 // FindMeshEdge for many vertex pairs of one mesh: a sorted table from the unordered
 // vertex pair to the first face and corner in face order.
 class MeshEdgeIndex {
-public:
+  public:
     // Indexes the edges of `mesh` whose two ends both carry a bit in `ends` (every
     // edge when `ends` is null). The index does not follow later changes of the mesh.
     explicit MeshEdgeIndex(const Mesh& mesh, const BitArray* ends = nullptr);
@@ -53,13 +53,13 @@ public:
     // `ends` when a filter was given.
     int Find(int a, int b) const;
 
-private:
+  private:
     static std::uint64_t Key(std::uint32_t a, std::uint32_t b);
     struct Entry {
-        std::uint64_t key;  // smaller vertex in the high word
-        int edge;           // f * 3 + k
+        std::uint64_t key; // smaller vertex in the high word
+        int edge;          // f * 3 + k
     };
-    std::vector<Entry> entries_;  // sorted by key, then edge
+    std::vector<Entry> entries_; // sorted by key, then edge
 };
 
 // The first of a list of triangles, in index order, that holds a point by
@@ -68,7 +68,7 @@ private:
 // Triangles with a corner that is not a finite number, whose region cannot be
 // bounded, are tested for every point.
 class TriangleGridIndex {
-public:
+  public:
     // Triangles 0..triangleCount-1 over the given vertices. A triangle with a corner
     // index outside 0..vertexCount-1 holds no point.
     TriangleGridIndex(const GenVertex* vertices, int vertexCount, const GenTriangle* triangles,
@@ -76,19 +76,19 @@ public:
     // Index of the first triangle that holds p; -1 when none does.
     int FirstContaining(const Point2& p) const;
 
-private:
+  private:
     bool Holds(int t, const Point2& p) const;
     struct Box {
         double lx, ly, hx, hy;
     };
-    std::vector<Point2> corners_;  // 3 per triangle, copied for locality
-    std::vector<Box> boxes_;       // per triangle: its box, widened by pad
-    double x0_ = 0.0, y0_ = 0.0, x1_ = -1.0, y1_ = -1.0;  // grid box (empty: x1 < x0)
-    double sx_ = 0.0, sy_ = 0.0;                          // cells per unit
+    std::vector<Point2> corners_;                        // 3 per triangle, copied for locality
+    std::vector<Box> boxes_;                             // per triangle: its box, widened by pad
+    double x0_ = 0.0, y0_ = 0.0, x1_ = -1.0, y1_ = -1.0; // grid box (empty: x1 < x0)
+    double sx_ = 0.0, sy_ = 0.0;                         // cells per unit
     int gx_ = 0, gy_ = 0;
-    std::vector<int> cellStart_;  // gx*gy + 1 offsets into cellItems_, row order
+    std::vector<int> cellStart_; // gx*gy + 1 offsets into cellItems_, row order
     std::vector<int> cellItems_;
-    std::vector<int> unbounded_;  // triangles tested for every point, ascending
+    std::vector<int> unbounded_; // triangles tested for every point, ascending
 };
 
 // PointInPolygon(p, points, count) for many points against one polygon: a box
@@ -96,7 +96,7 @@ private:
 // edge outside p's band cannot pass PointInPolygon's y test, so the edges of the
 // band decide alone, each evaluated with PointInPolygon's own arithmetic.
 class PolygonLocator {
-public:
+  public:
     // Keeps a pointer to the polygon's points, which must outlive the locator.
     PolygonLocator(const Point2* pts, int count);
     // PointInPolygon(p, pts, count): 1 inside, 0 outside.
@@ -105,15 +105,15 @@ public:
     // points); false when a point is not a finite number and no box bounds it.
     bool Box(double& x0, double& y0, double& x1, double& y1) const;
 
-private:
+  private:
     int Band(double y) const;
-    bool unbounded_ = false;  // a point is not a finite number
+    bool unbounded_ = false; // a point is not a finite number
     const Point2* pts_;
     int count_;
-    bool direct_ = false;  // no bands: every point goes to PointInPolygon
-    double x0_ = 0.0, y0_ = 0.0, x1_ = -1.0, y1_ = -1.0;  // box, x widened by pad
-    double sy_ = 0.0;                                     // bands per unit
+    bool direct_ = false; // no bands: every point goes to PointInPolygon
+    double x0_ = 0.0, y0_ = 0.0, x1_ = -1.0, y1_ = -1.0; // box, x widened by pad
+    double sy_ = 0.0;                                    // bands per unit
     int bands_ = 0;
-    std::vector<int> bandStart_;  // bands + 1 offsets into bandEdges_
-    std::vector<int> bandEdges_;  // edge i runs from pts[i] to pts[(i + 1) % count]
+    std::vector<int> bandStart_; // bands + 1 offsets into bandEdges_
+    std::vector<int> bandEdges_; // edge i runs from pts[i] to pts[(i + 1) % count]
 };

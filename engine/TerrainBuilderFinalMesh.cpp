@@ -38,7 +38,9 @@ namespace {
 constexpr double kPadScale = 1e-9;
 constexpr double kPadFloor = 1e-30;
 
-bool Finite(const Point2& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool Finite(const Point2& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
 
 // Cell of coordinate v in a grid of g cells from v0 with s cells per unit, clamped
 // into the grid. Monotone in v, so a point inside a box lands in one of the box's
@@ -52,7 +54,8 @@ int MapCell(double v, double v0, double s, int g) {
 
 // Corners of generator triangle t as a polygon; false when a corner index is not
 // a vertex.
-bool TriangleCorners(const GenVertex* vertices, int vertexCount, const GenTriangle& t, Point2 c[3]) {
+bool TriangleCorners(const GenVertex* vertices, int vertexCount, const GenTriangle& t,
+                     Point2 c[3]) {
     const int v[3] = {t.v0, t.v1, t.v2};
     for (int k = 0; k < 3; ++k) {
         if (v[k] < 0 || v[k] >= vertexCount) return false;
@@ -79,7 +82,7 @@ int HeldCount(int count, std::size_t held) {
     return static_cast<std::size_t>(count) > held ? static_cast<int>(held) : count;
 }
 
-}  // namespace
+} // namespace
 
 // --- FindMeshEdge and its index ---------------------------------------------------
 
@@ -153,7 +156,8 @@ TriangleGridIndex::TriangleGridIndex(const GenVertex* vertices, int vertexCount,
             b.hx = std::max<double>(b.hx, c[k].x);
             b.hy = std::max<double>(b.hy, c[k].y);
         }
-        maxAbs = std::max({maxAbs, std::fabs(b.lx), std::fabs(b.ly), std::fabs(b.hx), std::fabs(b.hy)});
+        maxAbs =
+            std::max({maxAbs, std::fabs(b.lx), std::fabs(b.ly), std::fabs(b.hx), std::fabs(b.hy)});
         boxes.push_back(b);
     }
     if (boxes.empty()) return;
@@ -185,8 +189,10 @@ TriangleGridIndex::TriangleGridIndex(const GenVertex* vertices, int vertexCount,
             const int ix0 = MapCell(b.lx, x0_, sx_, gx), ix1 = MapCell(b.hx, x0_, sx_, gx);
             const int iy0 = MapCell(b.ly, y0_, sy_, gy), iy1 = MapCell(b.hy, y0_, sy_, gy);
             for (int iy = iy0; iy <= iy1; ++iy)
-                for (int ix = ix0; ix <= ix1; ++ix) ++counts[static_cast<std::size_t>(iy) * gx + ix];
-            total += static_cast<std::size_t>(ix1 - ix0 + 1) * static_cast<std::size_t>(iy1 - iy0 + 1);
+                for (int ix = ix0; ix <= ix1; ++ix)
+                    ++counts[static_cast<std::size_t>(iy) * gx + ix];
+            total +=
+                static_cast<std::size_t>(ix1 - ix0 + 1) * static_cast<std::size_t>(iy1 - iy0 + 1);
         }
         if (total <= 16 * boxes.size() + 4096 || (gx == 1 && gy == 1)) break;
         gx = std::max(1, gx / 2);
@@ -195,32 +201,37 @@ TriangleGridIndex::TriangleGridIndex(const GenVertex* vertices, int vertexCount,
     gx_ = gx;
     gy_ = gy;
     cellStart_.assign(counts.size(), 0);
-    for (std::size_t c = 1; c < counts.size(); ++c) cellStart_[c] = cellStart_[c - 1] + counts[c - 1];
+    for (std::size_t c = 1; c < counts.size(); ++c)
+        cellStart_[c] = cellStart_[c - 1] + counts[c - 1];
     cellItems_.resize(static_cast<std::size_t>(cellStart_.back()));
     std::vector<int> fill(cellStart_.begin(), cellStart_.end() - 1);
-    for (const Bounded& b : boxes) {  // ascending t, so every cell lists in index order
+    for (const Bounded& b : boxes) { // ascending t, so every cell lists in index order
         const int ix0 = MapCell(b.lx, x0_, sx_, gx_), ix1 = MapCell(b.hx, x0_, sx_, gx_);
         const int iy0 = MapCell(b.ly, y0_, sy_, gy_), iy1 = MapCell(b.hy, y0_, sy_, gy_);
         for (int iy = iy0; iy <= iy1; ++iy)
-            for (int ix = ix0; ix <= ix1; ++ix) cellItems_[fill[static_cast<std::size_t>(iy) * gx_ + ix]++] = b.t;
+            for (int ix = ix0; ix <= ix1; ++ix)
+                cellItems_[fill[static_cast<std::size_t>(iy) * gx_ + ix]++] = b.t;
     }
 }
 
 bool TriangleGridIndex::Holds(int t, const Point2& p) const {
     // PointInPolygon on the three corners, edge by edge.
     const Point2* c = corners_.data() + 3 * static_cast<std::ptrdiff_t>(t);
-    return (CrossesRight(p, c[0], c[1]) + CrossesRight(p, c[1], c[2]) + CrossesRight(p, c[2], c[0])) % 2 != 0;
+    return (CrossesRight(p, c[0], c[1]) + CrossesRight(p, c[1], c[2]) +
+            CrossesRight(p, c[2], c[0])) %
+               2 !=
+           0;
 }
 
 int TriangleGridIndex::FirstContaining(const Point2& p) const {
     int best = -1;
     const double x = p.x, y = p.y;
     if (x >= x0_ && x <= x1_ && y >= y0_ && y <= y1_) {
-        const std::size_t cell = static_cast<std::size_t>(MapCell(y, y0_, sy_, gy_)) * gx_ +
-                                 MapCell(x, x0_, sx_, gx_);
+        const std::size_t cell =
+            static_cast<std::size_t>(MapCell(y, y0_, sy_, gy_)) * gx_ + MapCell(x, x0_, sx_, gx_);
         for (int i = cellStart_[cell]; i < cellStart_[cell + 1]; ++i) {
             const int t = cellItems_[i];
-            const Box& b = boxes_[t];  // outside its widened box a triangle holds nothing
+            const Box& b = boxes_[t]; // outside its widened box a triangle holds nothing
             if (x < b.lx || x > b.hx || y < b.ly || y > b.hy || !Holds(t, p)) continue;
             best = t;
             break;
@@ -235,8 +246,8 @@ int TriangleGridIndex::FirstContaining(const Point2& p) const {
 
 // --- PolygonLocator --------------------------------------------------------------------
 
-
-PolygonLocator::PolygonLocator(const Point2* pts, int count) : pts_(pts), count_(std::max(count, 0)) {
+PolygonLocator::PolygonLocator(const Point2* pts, int count)
+    : pts_(pts), count_(std::max(count, 0)) {
     double maxAbs = 0.0;
     for (int i = 0; i < count_; ++i) {
         if (!Finite(pts_[i])) {
@@ -247,7 +258,7 @@ PolygonLocator::PolygonLocator(const Point2* pts, int count) : pts_(pts), count_
                            std::fabs(static_cast<double>(pts_[i].y))});
     }
     if (count_ == 0) {
-        direct_ = true;  // and the box stays empty
+        direct_ = true; // and the box stays empty
         return;
     }
     const double pad = maxAbs * kPadScale + kPadFloor;
@@ -257,8 +268,8 @@ PolygonLocator::PolygonLocator(const Point2* pts, int count) : pts_(pts), count_
         x0_ = std::min<double>(x0_, pts_[i].x), x1_ = std::max<double>(x1_, pts_[i].x);
         y0_ = std::min<double>(y0_, pts_[i].y), y1_ = std::max<double>(y1_, pts_[i].y);
     }
-    x0_ -= pad, x1_ += pad;  // the crossing's rounding is in x only; y tests are exact
-    if (count_ <= 8 || !(y1_ > y0_)) return;  // the box alone; few edges are cheap
+    x0_ -= pad, x1_ += pad; // the crossing's rounding is in x only; y tests are exact
+    if (count_ <= 8 || !(y1_ > y0_)) return; // the box alone; few edges are cheap
 
     bands_ = static_cast<int>(std::min(count_, 4096));
     sy_ = bands_ / (y1_ - y0_);
@@ -272,16 +283,19 @@ PolygonLocator::PolygonLocator(const Point2* pts, int count) : pts_(pts), count_
     for (int i = 0; i < count_; ++i) {
         int lo, hi;
         span(i, lo, hi);
-        for (int k = lo; k <= hi; ++k) ++counts[k];
+        for (int k = lo; k <= hi; ++k)
+            ++counts[k];
     }
     bandStart_.assign(counts.size(), 0);
-    for (std::size_t k = 1; k < counts.size(); ++k) bandStart_[k] = bandStart_[k - 1] + counts[k - 1];
+    for (std::size_t k = 1; k < counts.size(); ++k)
+        bandStart_[k] = bandStart_[k - 1] + counts[k - 1];
     bandEdges_.resize(static_cast<std::size_t>(bandStart_.back()));
     std::vector<int> fill(bandStart_.begin(), bandStart_.end() - 1);
     for (int i = 0; i < count_; ++i) {
         int lo, hi;
         span(i, lo, hi);
-        for (int k = lo; k <= hi; ++k) bandEdges_[fill[k]++] = i;
+        for (int k = lo; k <= hi; ++k)
+            bandEdges_[fill[k]++] = i;
     }
 }
 
@@ -290,7 +304,9 @@ bool PolygonLocator::Box(double& x0, double& y0, double& x1, double& y1) const {
     return !unbounded_;
 }
 
-int PolygonLocator::Band(double y) const { return MapCell(y, y0_, sy_, bands_); }
+int PolygonLocator::Band(double y) const {
+    return MapCell(y, y0_, sy_, bands_);
+}
 
 int PolygonLocator::Contains(const Point2& p) const {
     if (direct_) return PointInPolygon(p, pts_, count_);
@@ -314,7 +330,7 @@ namespace {
 // order: a grid over their boxes lists, in each cell, the contours whose box meets
 // it, in ascending order. A contour without a box is tried for every point.
 class RuleGrid {
-public:
+  public:
     explicit RuleGrid(const std::vector<PolygonLocator>& rules) : rules_(rules) {
         struct Bounded {
             int r;
@@ -323,8 +339,10 @@ public:
         std::vector<Bounded> boxes;
         for (int r = 0; r < static_cast<int>(rules.size()); ++r) {
             Bounded b{r, 0, 0, 0, 0};
-            if (!rules[r].Box(b.lx, b.ly, b.hx, b.hy)) unbounded_.push_back(r);
-            else if (b.lx <= b.hx && b.ly <= b.hy) boxes.push_back(b);
+            if (!rules[r].Box(b.lx, b.ly, b.hx, b.hy))
+                unbounded_.push_back(r);
+            else if (b.lx <= b.hx && b.ly <= b.hy)
+                boxes.push_back(b);
         }
         if (boxes.empty()) return;
         x0_ = y0_ = std::numeric_limits<double>::max();
@@ -333,11 +351,12 @@ public:
             x0_ = std::min(x0_, b.lx), y0_ = std::min(y0_, b.ly);
             x1_ = std::max(x1_, b.hx), y1_ = std::max(y1_, b.hy);
         }
-        g_ = static_cast<int>(std::clamp(8.0 * std::sqrt(static_cast<double>(boxes.size())), 1.0, 256.0));
+        g_ = static_cast<int>(
+            std::clamp(8.0 * std::sqrt(static_cast<double>(boxes.size())), 1.0, 256.0));
         sx_ = x1_ > x0_ ? g_ / (x1_ - x0_) : 0.0;
         sy_ = y1_ > y0_ ? g_ / (y1_ - y0_) : 0.0;
         cells_.assign(static_cast<std::size_t>(g_) * g_, {});
-        for (const Bounded& b : boxes)  // ascending r
+        for (const Bounded& b : boxes) // ascending r
             for (int iy = MapCell(b.ly, y0_, sy_, g_); iy <= MapCell(b.hy, y0_, sy_, g_); ++iy)
                 for (int ix = MapCell(b.lx, x0_, sx_, g_); ix <= MapCell(b.hx, x0_, sx_, g_); ++ix)
                     cells_[static_cast<std::size_t>(iy) * g_ + ix].push_back(b.r);
@@ -349,18 +368,20 @@ public:
         const double x = p.x, y = p.y;
         const std::vector<int>& cell =
             g_ > 0 && x >= x0_ && x <= x1_ && y >= y0_ && y <= y1_
-                ? cells_[static_cast<std::size_t>(MapCell(y, y0_, sy_, g_)) * g_ + MapCell(x, x0_, sx_, g_)]
+                ? cells_[static_cast<std::size_t>(MapCell(y, y0_, sy_, g_)) * g_ +
+                         MapCell(x, x0_, sx_, g_)]
                 : kNone;
         std::size_t i = 0, j = 0;
         while (i < cell.size() || j < unbounded_.size()) {
-            const int r = j == unbounded_.size() || (i < cell.size() && cell[i] < unbounded_[j]) ? cell[i++]
-                                                                                                  : unbounded_[j++];
+            const int r = j == unbounded_.size() || (i < cell.size() && cell[i] < unbounded_[j])
+                              ? cell[i++]
+                              : unbounded_[j++];
             if (rules_[r].Contains(p)) return r;
         }
         return -1;
     }
 
-private:
+  private:
     const std::vector<PolygonLocator>& rules_;
     double x0_ = 0.0, y0_ = 0.0, x1_ = -1.0, y1_ = -1.0;
     double sx_ = 0.0, sy_ = 0.0;
@@ -369,7 +390,7 @@ private:
     std::vector<int> unbounded_;
 };
 
-}  // namespace
+} // namespace
 
 // --- TerrainBuilder: inserts and final mesh ------------------------------------------
 
@@ -396,7 +417,8 @@ bool TerrainBuilder::CollectInserts(IParamBlock2* pb) {
             Object* converted = obj->ConvertToType(0, splineShapeClassID);
             if (!converted) continue;
             PolyShape shape;
-            if (auto* so = dynamic_cast<ShapeObject*>(converted)) so->MakePolyShape(0, shape, -2, FALSE);
+            if (auto* so = dynamic_cast<ShapeObject*>(converted))
+                so->MakePolyShape(0, shape, -2, FALSE);
             if (converted != obj) converted->DeleteThis();
             const Matrix3 tm = node->GetObjectTM(0);
 
@@ -404,7 +426,8 @@ bool TerrainBuilder::CollectInserts(IParamBlock2* pb) {
                 const PolyLine& line = shape.lines[l];
                 const int count = HeldCount(line.numPts, line.pts.size());
                 InsertContour contour(count, mtlId, line.IsClosed() != 0, type, split != 0);
-                for (int k = 0; k < count; ++k) contour.points[k] = MakePoint2(line.pts[k].p * tm);
+                for (int k = 0; k < count; ++k)
+                    contour.points[k] = MakePoint2(line.pts[k].p * tm);
                 contours.push_back(std::move(contour));
                 ++contourCount;
             }
@@ -425,7 +448,8 @@ void TerrainBuilder::WriteGeneratorMesh(Mesh& mesh, const Matrix3& tm) {
     const int tc = HeldCount(triangleCount, triangles.size());
     mesh.setNumVerts(vc);
     // Retired vertices too: no triangle uses them now, so they stay isolated.
-    for (int i = 0; i < vc; ++i) mesh.setVert(i, GridPoint(vertices[i].pos) * inv);
+    for (int i = 0; i < vc; ++i)
+        mesh.setVert(i, GridPoint(vertices[i].pos) * inv);
     mesh.setNumFaces(tc);
     for (int t = 0; t < tc; ++t) {
         const GenTriangle& g = triangles[t];
@@ -469,7 +493,7 @@ bool TerrainBuilder::FillTriangleInput(TriangleInput& in) const {
         in.points.push_back(vertices[i].pos.x);
         in.points.push_back(vertices[i].pos.y);
     }
-    int base = vc;  // index of the contour's first point
+    int base = vc; // index of the contour's first point
     for (const InsertContour& c : contours) {
         const int count = HeldCount(c.count, c.points.size());
         for (int i = 0; i < count; ++i) {
@@ -498,7 +522,7 @@ bool TerrainBuilder::RetriangulateInserts(Mesh& mesh, const Matrix3& tm) {
     const int vc = HeldCount(vertexCount, vertices.size());
     const int tc = HeldCount(triangleCount, triangles.size());
     TriangleInput in;
-    if (!FillTriangleInput(in)) return false;  // no contour point: the generator's mesh is final
+    if (!FillTriangleInput(in)) return false; // no contour point: the generator's mesh is final
 
     TriangleOutput out;
     // A failed triangulation, or one without a face, leaves the generator's mesh.
@@ -518,7 +542,7 @@ bool TerrainBuilder::RetriangulateInserts(Mesh& mesh, const Matrix3& tm) {
     BitArray delfaces(nt);
     const TriangleGridIndex underIndex(vertices.data(), vc, triangles.data(), tc);
     std::vector<PolygonLocator> locators;
-    std::vector<int> rules;  // contours that rule faces, in order
+    std::vector<int> rules; // contours that rule faces, in order
     locators.reserve(contours.size());
     for (int c = 0; c < static_cast<int>(contours.size()); ++c) {
         const InsertContour& ic = contours[c];
@@ -528,7 +552,8 @@ bool TerrainBuilder::RetriangulateInserts(Mesh& mesh, const Matrix3& tm) {
     }
     const RuleGrid ruleGrid(locators);
     for (int f = 0; f < nt; ++f) {
-        const int p = out.triangles[3 * f], q = out.triangles[3 * f + 1], r = out.triangles[3 * f + 2];
+        const int p = out.triangles[3 * f], q = out.triangles[3 * f + 1],
+                  r = out.triangles[3 * f + 2];
         Face& face = mesh.faces[f];
         face.setVerts(static_cast<DWORD>(p), static_cast<DWORD>(q), static_cast<DWORD>(r));
         face.setEdgeVisFlags(1, 1, 1);
@@ -540,8 +565,10 @@ bool TerrainBuilder::RetriangulateInserts(Mesh& mesh, const Matrix3& tm) {
         const int k = ruleGrid.First(w);
         if (k >= 0) {
             const InsertContour& ic = contours[rules[k]];
-            if (ic.type == 1) mtl = ic.id - 1;
-            else delfaces.Set(f);
+            if (ic.type == 1)
+                mtl = ic.id - 1;
+            else
+                delfaces.Set(f);
         }
         face.setMatID(static_cast<MtlID>(mtl));
     }
@@ -567,7 +594,7 @@ bool TerrainBuilder::RetriangulateInserts(Mesh& mesh, const Matrix3& tm) {
     mesh.edgeSel = selEdges;
 
     mesh.DeleteFaceSet(delfaces);
-    mesh.DeleteIsoVerts();  // also the vertices that only removed faces used
+    mesh.DeleteIsoVerts(); // also the vertices that only removed faces used
     mesh.InvalidateGeomCache();
     return true;
 }

@@ -23,16 +23,16 @@
 #include <csetjmp>
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <new>
+#include <stdlib.h>
 #include <unordered_map>
 #include <vector>
-#include <stdlib.h>
 
 // Triangle's header declares its whole internal interface too (types named
 // `triangle`, `vertex`, `mesh`, ...); a namespace keeps those names out of ours.
@@ -89,12 +89,12 @@ struct AdapterState {
     std::jmp_buf jump;
     bool inCall = false;
     int exitStatus = 0;
-    BlockHeader* blocks = nullptr;   // live blocks of the running call, newest first
+    BlockHeader* blocks = nullptr; // live blocks of the running call, newest first
     std::size_t liveBlocks = 0;
     std::size_t liveBytes = 0;
-    std::size_t peakBytes = 0;       // most bytes held at once during the last call
-    std::size_t memoryLimit = 0;     // set by SetTriangleMemoryLimit; 0: the default
-    std::size_t callLimit = 0;       // the cap of the running call
+    std::size_t peakBytes = 0;   // most bytes held at once during the last call
+    std::size_t memoryLimit = 0; // set by SetTriangleMemoryLimit; 0: the default
+    std::size_t callLimit = 0;   // the cap of the running call
     char message[kMessageCapacity] = {};
     std::size_t messageLength = 0;
     long calls = 0;
@@ -125,8 +125,8 @@ int AppendFormatted(const char* format, va_list args) {
     const std::size_t room = kMessageCapacity - s.messageLength;
     const int written = std::vsnprintf(s.message + s.messageLength, room, format, args);
     if (written > 0)
-        s.messageLength += static_cast<std::size_t>(written) < room ? static_cast<std::size_t>(written)
-                                                                    : room - 1;
+        s.messageLength +=
+            static_cast<std::size_t>(written) < room ? static_cast<std::size_t>(written) : room - 1;
     return written;
 }
 
@@ -148,11 +148,19 @@ void ReleaseAllBlocks() {
 // Triangle's output arrays, freed in this one place after a good call. holelist and
 // regionlist are not among them: Triangle copies the input's pointers there.
 void FreeTriangleOutput(trilib::triangulateio& io) {
-    void* arrays[] = {io.pointlist,    io.pointattributelist, io.pointmarkerlist,
-                      io.trianglelist, io.triangleattributelist, io.neighborlist,
-                      io.segmentlist,  io.segmentmarkerlist,  io.edgelist,
-                      io.edgemarkerlist, io.normlist};
-    for (void* a : arrays) trilib::trifree(a);
+    void* arrays[] = {io.pointlist,
+                      io.pointattributelist,
+                      io.pointmarkerlist,
+                      io.trianglelist,
+                      io.triangleattributelist,
+                      io.neighborlist,
+                      io.segmentlist,
+                      io.segmentmarkerlist,
+                      io.edgelist,
+                      io.edgemarkerlist,
+                      io.normlist};
+    for (void* a : arrays)
+        trilib::trifree(a);
     io.pointlist = nullptr;
     io.pointattributelist = nullptr;
     io.pointmarkerlist = nullptr;
@@ -187,7 +195,8 @@ void FreeTriangleOutput(trilib::triangulateio& io) {
 const char* RefuseInput(const TriangleInput& in) {
     constexpr std::size_t kMaxInt = static_cast<std::size_t>(std::numeric_limits<int>::max());
     if (in.points.size() % 2 != 0) return "point array of odd length";
-    if (in.segments.size() != 2 * in.segmentMarkers.size()) return "segment and marker arrays differ";
+    if (in.segments.size() != 2 * in.segmentMarkers.size())
+        return "segment and marker arrays differ";
     if (in.points.size() / 2 > kMaxInt / 2 || in.segmentMarkers.size() > kMaxInt / 2)
         return "input too large";
     for (float c : in.points)
@@ -209,7 +218,7 @@ void TwoSum(double a, double b, double& x, double& y) {
 }
 
 void Split(double a, double& hi, double& lo) {
-    const double c = 134217729.0 * a;  // 2^27 + 1
+    const double c = 134217729.0 * a; // 2^27 + 1
     const double big = c - a;
     hi = c - big;
     lo = a - hi;
@@ -230,7 +239,7 @@ void TwoProduct(double a, double b, double& x, double& y) {
 int ExactSign(const double* terms, int n) {
     double e[32];
     int m = 0;
-    for (int i = 0; i < n; ++i) {  // grow-expansion: e stays nonoverlapping, increasing
+    for (int i = 0; i < n; ++i) { // grow-expansion: e stays nonoverlapping, increasing
         double q = terms[i];
         int k = 0;
         for (int j = 0; j < m; ++j) {
@@ -250,7 +259,8 @@ int Orient(const double* a, const double* b, const double* c) {
     const double detLeft = (a[0] - c[0]) * (b[1] - c[1]);
     const double detRight = (a[1] - c[1]) * (b[0] - c[0]);
     const double det = detLeft - detRight;
-    const double bound = (3.0 + 16.0 * 0x1p-53) * 0x1p-53 * (std::fabs(detLeft) + std::fabs(detRight));
+    const double bound =
+        (3.0 + 16.0 * 0x1p-53) * 0x1p-53 * (std::fabs(detLeft) + std::fabs(detRight));
     if (det > bound) return 1;
     if (-det > bound) return -1;
     double acx, acxl, acy, acyl, bcx, bcxl, bcy, bcyl;
@@ -275,10 +285,11 @@ int Orient(const double* a, const double* b, const double* c) {
 
 // A table from 64-bit keys to indices: open addressing, linear probing.
 class KeyTable {
-public:
+  public:
     explicit KeyTable(std::size_t expected) {
         std::size_t cap = 16;
-        while (cap < 2 * expected + 16) cap *= 2;
+        while (cap < 2 * expected + 16)
+            cap *= 2;
         keys_.assign(cap, 0);
         values_.assign(cap, -1);
     }
@@ -297,9 +308,9 @@ public:
         return {value, true};
     }
 
-private:
+  private:
     std::size_t Slot(std::uint64_t key) const {
-        key ^= key >> 33;  // the finaliser of MurmurHash3
+        key ^= key >> 33; // the finaliser of MurmurHash3
         key *= 0xff51afd7ed558ccdULL;
         key ^= key >> 33;
         key *= 0xc4ceb9fe1a85ec53ULL;
@@ -344,10 +355,10 @@ std::uint64_t PairKey(int a, int b) {
 // their crossings (rounded to the nearest float, as a single-precision Triangle
 // would place them), round after round, until none is left.
 class TriangleFeed {
-public:
-    std::vector<double> points;   // 2 per point
-    std::vector<int> firstOf;     // distinct input point -> its first input index
-    std::vector<int> segments;    // 2 point indices per segment
+  public:
+    std::vector<double> points; // 2 per point
+    std::vector<int> firstOf;   // distinct input point -> its first input index
+    std::vector<int> segments;  // 2 point indices per segment
     std::vector<int> markers;
 
     explicit TriangleFeed(const TriangleInput& in) : index_(in.points.size() / 2) {
@@ -390,7 +401,7 @@ public:
         return false;
     }
 
-private:
+  private:
     KeyTable index_;                 // float bits of a point -> its index
     std::vector<char> segmentFresh_; // per segment: new since the last round
     std::vector<char> pointFresh_;   // per point: new since the last round
@@ -472,7 +483,8 @@ private:
         auto bucket = [&](auto&& each, std::vector<int>& start, std::vector<int>& items) {
             start.assign(cells + 1, 0);
             each([&](std::size_t c, int) { ++start[c + 1]; });
-            for (std::size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
+            for (std::size_t c = 0; c < cells; ++c)
+                start[c + 1] += start[c];
             items.resize(static_cast<std::size_t>(start[cells]));
             std::vector<int> fill(start.begin(), start.end() - 1);
             each([&](std::size_t c, int i) { items[fill[c]++] = i; });
@@ -482,8 +494,10 @@ private:
             [&](auto&& put) {
                 for (int k = 0; k < ns; ++k) {
                     const double *a = P(segments[2 * k]), *b = P(segments[2 * k + 1]);
-                    for (int iy = cellY(std::min(a[1], b[1])); iy <= cellY(std::max(a[1], b[1])); ++iy)
-                        for (int ix = cellX(std::min(a[0], b[0])); ix <= cellX(std::max(a[0], b[0])); ++ix)
+                    for (int iy = cellY(std::min(a[1], b[1])); iy <= cellY(std::max(a[1], b[1]));
+                         ++iy)
+                        for (int ix = cellX(std::min(a[0], b[0]));
+                             ix <= cellX(std::max(a[0], b[0])); ++ix)
                             put(static_cast<std::size_t>(iy) * gx + ix, k);
                 }
             },
@@ -498,16 +512,16 @@ private:
             },
             ptStart, ptItems);
 
-        std::vector<std::pair<int, int>> cuts;  // (segment, point)
-        const std::vector<char> pointFresh = pointFresh_;  // points added below are next round's
+        std::vector<std::pair<int, int>> cuts;            // (segment, point)
+        const std::vector<char> pointFresh = pointFresh_; // points added below are next round's
         std::fill(pointFresh_.begin(), pointFresh_.end(), 0);
         // Point v strictly inside segment k.
         auto onSegment = [&](int k, int v) {
             const int ia = segments[2 * k], ib = segments[2 * k + 1];
             if (v == ia || v == ib) return;
             const double *a = P(ia), *b = P(ib), *p = P(v);
-            if (p[0] < std::min(a[0], b[0]) || p[0] > std::max(a[0], b[0]) || p[1] < std::min(a[1], b[1]) ||
-                p[1] > std::max(a[1], b[1]) || Orient(a, b, p) != 0)
+            if (p[0] < std::min(a[0], b[0]) || p[0] > std::max(a[0], b[0]) ||
+                p[1] < std::min(a[1], b[1]) || p[1] > std::max(a[1], b[1]) || Orient(a, b, p) != 0)
                 return;
             cuts.emplace_back(k, v);
         };
@@ -519,8 +533,10 @@ private:
             // Copies: AddPoint below may move the point array.
             const double a[2] = {P(ia)[0], P(ia)[1]}, b[2] = {P(ib)[0], P(ib)[1]};
             const double pc[2] = {P(ic)[0], P(ic)[1]}, pd[2] = {P(id)[0], P(id)[1]};
-            if (std::max(pc[0], pd[0]) < std::min(a[0], b[0]) || std::min(pc[0], pd[0]) > std::max(a[0], b[0]) ||
-                std::max(pc[1], pd[1]) < std::min(a[1], b[1]) || std::min(pc[1], pd[1]) > std::max(a[1], b[1]))
+            if (std::max(pc[0], pd[0]) < std::min(a[0], b[0]) ||
+                std::min(pc[0], pd[0]) > std::max(a[0], b[0]) ||
+                std::max(pc[1], pd[1]) < std::min(a[1], b[1]) ||
+                std::min(pc[1], pd[1]) > std::max(a[1], b[1]))
                 return;
             const int o1 = Orient(pc, pd, a), o2 = Orient(pc, pd, b);
             if (o1 == 0 || o2 == 0 || o1 == o2) return;
@@ -529,7 +545,8 @@ private:
             const double ex = b[0] - a[0], ey = b[1] - a[1];
             const double fx = pd[0] - pc[0], fy = pd[1] - pc[1];
             const double t = ((pc[0] - a[0]) * fy - (pc[1] - a[1]) * fx) / (ex * fy - ey * fx);
-            const int q = AddPoint(static_cast<float>(a[0] + t * ex), static_cast<float>(a[1] + t * ey));
+            const int q =
+                AddPoint(static_cast<float>(a[0] + t * ex), static_cast<float>(a[1] + t * ey));
             cuts.emplace_back(k, q);
             cuts.emplace_back(k2, q);
         };
@@ -544,7 +561,8 @@ private:
             for (int iy = iy0; iy <= iy1; ++iy)
                 for (int ix = ix0; ix <= ix1; ++ix) {
                     const std::size_t c = static_cast<std::size_t>(iy) * gx + ix;
-                    for (int j = ptStart[c]; j < ptStart[c + 1]; ++j) onSegment(k, ptItems[j]);
+                    for (int j = ptStart[c]; j < ptStart[c + 1]; ++j)
+                        onSegment(k, ptItems[j]);
                     for (int j = segStart[c]; j < segStart[c + 1]; ++j) {
                         const int k2 = segItems[j];
                         if (!segmentFresh_[k2] || k2 > k) crossing(k, k2);
@@ -608,10 +626,10 @@ private:
     }
 };
 
-}  // namespace
+} // namespace
 
 KESTRUM_TRIANGLE_HOOK __attribute__((noreturn)) void kestrum_triangle_exit(int status) {
-    if (!gState.inCall) std::abort();   // Triangle runs only inside RunTriangle
+    if (!gState.inCall) std::abort(); // Triangle runs only inside RunTriangle
     gState.exitStatus = status;
     std::longjmp(gState.jump, 1);
 }
@@ -642,8 +660,10 @@ KESTRUM_TRIANGLE_HOOK void kestrum_triangle_free(void* block) {
     if (!block) return;
     AdapterState& s = gState;
     BlockHeader* b = static_cast<BlockHeader*>(block) - 1;
-    if (b->prev) b->prev->next = b->next;
-    else s.blocks = b->next;
+    if (b->prev)
+        b->prev->next = b->next;
+    else
+        s.blocks = b->next;
     if (b->next) b->next->prev = b->prev;
     --s.liveBlocks;
     s.liveBytes -= b->size;
@@ -747,9 +767,12 @@ bool TriangulateInserts(const TriangleInput& in, TriangleOutput& out) {
             return false;
         }
 
-        const std::size_t np = outTr.numberofpoints > 0 ? static_cast<std::size_t>(outTr.numberofpoints) : 0;
-        const std::size_t nt = outTr.numberoftriangles > 0 ? static_cast<std::size_t>(outTr.numberoftriangles) : 0;
-        const std::size_t ns = outTr.numberofsegments > 0 ? static_cast<std::size_t>(outTr.numberofsegments) : 0;
+        const std::size_t np =
+            outTr.numberofpoints > 0 ? static_cast<std::size_t>(outTr.numberofpoints) : 0;
+        const std::size_t nt =
+            outTr.numberoftriangles > 0 ? static_cast<std::size_t>(outTr.numberoftriangles) : 0;
+        const std::size_t ns =
+            outTr.numberofsegments > 0 ? static_cast<std::size_t>(outTr.numberofsegments) : 0;
         if ((np && !outTr.pointlist) || (nt && !outTr.trianglelist) || (ns && !outTr.segmentlist)) {
             SetMessage("Triangle returned no arrays");
             return false;
@@ -761,13 +784,18 @@ bool TriangulateInserts(const TriangleInput& in, TriangleOutput& out) {
         out.points.assign(in.points.begin(), in.points.end());
         out.points.resize(in.points.size() + 2 * added);
         for (std::size_t i = 0; i < 2 * added; ++i)
-            out.points[in.points.size() + i] = static_cast<float>(outTr.pointlist[2 * distinctCount + i]);
+            out.points[in.points.size() + i] =
+                static_cast<float>(outTr.pointlist[2 * distinctCount + i]);
         out.triangles.resize(3 * nt);
-        for (std::size_t i = 0; i < 3 * nt; ++i) out.triangles[i] = distinct.InputIndex(outTr.trianglelist[i], inputCount);
+        for (std::size_t i = 0; i < 3 * nt; ++i)
+            out.triangles[i] = distinct.InputIndex(outTr.trianglelist[i], inputCount);
         out.segments.resize(2 * ns);
-        for (std::size_t i = 0; i < 2 * ns; ++i) out.segments[i] = distinct.InputIndex(outTr.segmentlist[i], inputCount);
-        if (outTr.segmentmarkerlist) out.segmentMarkers.assign(outTr.segmentmarkerlist, outTr.segmentmarkerlist + ns);
-        else out.segmentMarkers.assign(ns, 0);
+        for (std::size_t i = 0; i < 2 * ns; ++i)
+            out.segments[i] = distinct.InputIndex(outTr.segmentlist[i], inputCount);
+        if (outTr.segmentmarkerlist)
+            out.segmentMarkers.assign(outTr.segmentmarkerlist, outTr.segmentmarkerlist + ns);
+        else
+            out.segmentMarkers.assign(ns, 0);
         return true;
     } catch (...) {
         // Only our own copies can throw (memory); Triangle's blocks are freed above.

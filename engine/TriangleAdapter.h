@@ -39,17 +39,17 @@
 
 // Points and segments handed to Triangle.
 struct TriangleInput {
-    std::vector<float> points;          // 2 floats per point: x, y
-    std::vector<int> segments;          // 2 zero-based point indices per segment
-    std::vector<int> segmentMarkers;    // one marker per segment
+    std::vector<float> points;       // 2 floats per point: x, y
+    std::vector<int> segments;       // 2 zero-based point indices per segment
+    std::vector<int> segmentMarkers; // one marker per segment
 };
 
 // What Triangle hands back.
 struct TriangleOutput {
-    std::vector<float> points;          // 2 floats per point; the input points first, in order
-    std::vector<int> triangles;         // 3 point indices per triangle, counter-clockwise
-    std::vector<int> segments;          // 2 point indices per output segment
-    std::vector<int> segmentMarkers;    // one marker per output segment
+    std::vector<float> points;       // 2 floats per point; the input points first, in order
+    std::vector<int> triangles;      // 3 point indices per triangle, counter-clockwise
+    std::vector<int> segments;       // 2 point indices per output segment
+    std::vector<int> segmentMarkers; // one marker per output segment
 
     int PointCount() const { return static_cast<int>(points.size() / 2); }
     int TriangleCount() const { return static_cast<int>(triangles.size() / 3); }
@@ -63,13 +63,13 @@ bool TriangulateInserts(const TriangleInput& in, TriangleOutput& out);
 
 // What the adapter has seen, for tests and diagnosis.
 struct TriangleDiagnostics {
-    long calls = 0;               // times Triangle itself was entered in this process
-    long failures = 0;            // of those, the calls that ended in a fatal error
-    int lastExitStatus = 0;       // status Triangle asked to exit with (last failure)
-    std::string lastMessage;      // what Triangle printed during the last call, or why
-                                  // the adapter refused the last input
-    std::size_t liveBlocks = 0;   // blocks Triangle holds now (0 between calls)
-    std::size_t peakBytes = 0;    // most bytes Triangle held at once in the last call
+    long calls = 0;             // times Triangle itself was entered in this process
+    long failures = 0;          // of those, the calls that ended in a fatal error
+    int lastExitStatus = 0;     // status Triangle asked to exit with (last failure)
+    std::string lastMessage;    // what Triangle printed during the last call, or why
+                                // the adapter refused the last input
+    std::size_t liveBlocks = 0; // blocks Triangle holds now (0 between calls)
+    std::size_t peakBytes = 0;  // most bytes Triangle held at once in the last call
 };
 TriangleDiagnostics GetTriangleDiagnostics();
 

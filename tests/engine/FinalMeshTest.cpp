@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr int kSquares = 8;        // squares per side of the hand-laid generator mesh
-constexpr float kSide = 10.0f;     // their side: the mesh covers [0, 80] x [0, 80]
+constexpr int kSquares = 8;    // squares per side of the hand-laid generator mesh
+constexpr float kSide = 10.0f; // their side: the mesh covers [0, 80] x [0, 80]
 constexpr int kDefaultId = 9;
 
 // A generator mesh laid by hand: kSquares x kSquares squares from the origin,
@@ -45,7 +45,8 @@ void LayGenerator(TerrainBuilder& b, float jitter = 0.0f, unsigned seed = 1) {
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             GenVertex v(x * kSide, y * kSide);
-            if (jitter > 0 && x > 0 && y > 0 && x < kSquares && y < kSquares) v.pos += Point2(d(rng), d(rng));
+            if (jitter > 0 && x > 0 && y > 0 && x < kSquares && y < kSquares)
+                v.pos += Point2(d(rng), d(rng));
             v.active = false;
             b.vertices.push_back(v);
         }
@@ -70,12 +71,14 @@ void LayGenerator(TerrainBuilder& b, float jitter = 0.0f, unsigned seed = 1) {
     b.origin = Point2(0, 0);
     b.heights.resize(static_cast<size_t>(side) * side);
     for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) b.heights[y * side + x] = 0.5f * x * kSide + 0.25f * y * kSide + 1.0f;
+        for (int x = 0; x < side; ++x)
+            b.heights[y * side + x] = 0.5f * x * kSide + 0.25f * y * kSide + 1.0f;
     b.ids.assign(static_cast<size_t>(side) * side, 3);
     b.built = true;
 }
 
-InsertContour Contour(const std::vector<Point2>& pts, int id, int type, bool closed, bool split = false) {
+InsertContour Contour(const std::vector<Point2>& pts, int id, int type, bool closed,
+                      bool split = false) {
     InsertContour c(static_cast<int>(pts.size()), id, closed, type, split);
     std::copy(pts.begin(), pts.end(), c.points.begin());
     return c;
@@ -86,7 +89,9 @@ void SetContours(TerrainBuilder& b, std::vector<InsertContour> cs) {
     b.contourCount = static_cast<int>(b.contours.size());
 }
 
-Point2 XY(const Point3& p) { return Point2(p.x, p.y); }
+Point2 XY(const Point3& p) {
+    return Point2(p.x, p.y);
+}
 
 Point2 Centroid(const Mesh& m, int f) {
     const Face& face = m.faces[f];
@@ -96,13 +101,17 @@ Point2 Centroid(const Mesh& m, int f) {
 double Area(const Mesh& m) {
     double a = 0;
     for (int f = 0; f < m.numFaces; ++f) {
-        const Point3 &p = m.verts[m.faces[f].v[0]], &q = m.verts[m.faces[f].v[1]], &r = m.verts[m.faces[f].v[2]];
-        a += 0.5 * ((double(q.x) - p.x) * (double(r.y) - p.y) - (double(q.y) - p.y) * (double(r.x) - p.x));
+        const Point3 &p = m.verts[m.faces[f].v[0]], &q = m.verts[m.faces[f].v[1]],
+                     &r = m.verts[m.faces[f].v[2]];
+        a += 0.5 * ((double(q.x) - p.x) * (double(r.y) - p.y) -
+                    (double(q.y) - p.y) * (double(r.x) - p.x));
     }
     return a;
 }
 
-bool Inside(const Point2& p, const InsertContour& c) { return PointInPolygon(p, c.points.data(), c.count) != 0; }
+bool Inside(const Point2& p, const InsertContour& c) {
+    return PointInPolygon(p, c.points.data(), c.count) != 0;
+}
 
 double DistanceToSegment(const Point2& p, const Point2& a, const Point2& b) {
     const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
@@ -145,24 +154,31 @@ std::map<std::pair<DWORD, DWORD>, int> EdgeUse(const Mesh& m) {
 void ExpectEveryVertexUsed(const Mesh& m) {
     std::vector<char> used(m.numVerts, 0);
     for (int f = 0; f < m.numFaces; ++f)
-        for (int k = 0; k < 3; ++k) used[m.faces[f].v[k]] = 1;
+        for (int k = 0; k < 3; ++k)
+            used[m.faces[f].v[k]] = 1;
     EXPECT_EQ(std::count(used.begin(), used.end(), 0), 0);
 }
 
 // Area of the convex hull of the points (Andrew's monotone chain).
 double ConvexHullArea(std::vector<Point2> p) {
-    std::sort(p.begin(), p.end(), [](const Point2& a, const Point2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    std::sort(p.begin(), p.end(), [](const Point2& a, const Point2& b) {
+        return a.x < b.x || (a.x == b.x && a.y < b.y);
+    });
     auto cross = [](const Point2& o, const Point2& a, const Point2& b) {
-        return (double(a.x) - o.x) * (double(b.y) - o.y) - (double(a.y) - o.y) * (double(b.x) - o.x);
+        return (double(a.x) - o.x) * (double(b.y) - o.y) -
+               (double(a.y) - o.y) * (double(b.x) - o.x);
     };
     std::vector<Point2> h(2 * p.size());
     size_t k = 0;
     for (size_t i = 0; i < p.size(); h[k++] = p[i++])
-        while (k >= 2 && cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
+        while (k >= 2 && cross(h[k - 2], h[k - 1], p[i]) <= 0)
+            --k;
     for (size_t i = p.size() - 1, t = k + 1; i-- > 0; h[k++] = p[i])
-        while (k >= t && cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
+        while (k >= t && cross(h[k - 2], h[k - 1], p[i]) <= 0)
+            --k;
     double a = 0;
-    for (size_t i = 0; i + 1 < k; ++i) a += double(h[i].x) * h[i + 1].y - double(h[i + 1].x) * h[i].y;
+    for (size_t i = 0; i + 1 < k; ++i)
+        a += double(h[i].x) * h[i + 1].y - double(h[i + 1].x) * h[i].y;
     return 0.5 * a;
 }
 
@@ -187,7 +203,7 @@ TEST(FinalMesh, WithoutContourPointsTheGeneratorMeshIsFinalAndTriangleIsNotCalle
         const Mesh m = BuildFinal(b, tm);
         EXPECT_EQ(GetTriangleDiagnostics().calls, calls);
 
-        ASSERT_EQ(m.numVerts, b.vertexCount);  // the retired vertex included
+        ASSERT_EQ(m.numVerts, b.vertexCount); // the retired vertex included
         ASSERT_EQ(m.numFaces, b.triangleCount);
         for (int i = 0; i < m.numVerts; ++i) {
             const Point2 p = b.vertices[i].pos;
@@ -245,7 +261,7 @@ TEST_P(FinalMeshRules, FacesFollowTheFirstClosedContourElseTheGeneratorTriangleB
     const Mesh m = BuildFinal(b);
     ASSERT_GT(m.numFaces, 0);
 
-    std::map<int, int> seen;  // ruled id -> faces
+    std::map<int, int> seen; // ruled id -> faces
     for (int f = 0; f < m.numFaces; ++f) {
         const Point2 w = Centroid(m, f);
         const int ruled = RuledId(b, w);
@@ -276,12 +292,14 @@ const std::vector<Point2> kQuadB = {{45, 10}, {75, 12}, {73, 45}, {44, 41}};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FinalMeshRules,
-    ::testing::Values(RuleCase{"SetId", {Contour(kQuadA, 5, 1, true)}},
-                      RuleCase{"Hole", {Contour(kQuadA, 5, 2, true)}},
-                      RuleCase{"OverlappingIdsFirstDecides", {Contour(kQuadA, 5, 1, true), Contour(kQuadB, 7, 1, true)}},
-                      RuleCase{"IdBeforeHole", {Contour(kQuadA, 5, 1, true), Contour(kQuadB, 7, 2, true)}},
-                      RuleCase{"HoleBeforeId", {Contour(kQuadB, 7, 2, true), Contour(kQuadA, 5, 1, true)}},
-                      RuleCase{"ConstrainOnly", {Contour(kQuadA, 5, 0, true)}}),
+    ::testing::Values(
+        RuleCase{"SetId", {Contour(kQuadA, 5, 1, true)}},
+        RuleCase{"Hole", {Contour(kQuadA, 5, 2, true)}},
+        RuleCase{"OverlappingIdsFirstDecides",
+                 {Contour(kQuadA, 5, 1, true), Contour(kQuadB, 7, 1, true)}},
+        RuleCase{"IdBeforeHole", {Contour(kQuadA, 5, 1, true), Contour(kQuadB, 7, 2, true)}},
+        RuleCase{"HoleBeforeId", {Contour(kQuadB, 7, 2, true), Contour(kQuadA, 5, 1, true)}},
+        RuleCase{"ConstrainOnly", {Contour(kQuadA, 5, 0, true)}}),
     [](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
 
 TEST(FinalMesh, HoleRemovesTheGeneratorVerticesInsideIt) {
@@ -292,10 +310,12 @@ TEST(FinalMesh, HoleRemovesTheGeneratorVerticesInsideIt) {
     for (int i = 0; i < m.numVerts; ++i) {
         const Point2 p = XY(m.verts[i]);
         const bool onBorder = OnPolyline(p, kQuadA, true);
-        EXPECT_TRUE(onBorder || !Inside(p, b.contours[0])) << "vertex inside the hole at " << p.x << ", " << p.y;
+        EXPECT_TRUE(onBorder || !Inside(p, b.contours[0]))
+            << "vertex inside the hole at " << p.x << ", " << p.y;
     }
     // Generator vertices (30, 30) ... (50, 50) lay inside: none is left there.
-    for (int i = 0; i < m.numVerts; ++i) EXPECT_FALSE(m.verts[i].x == 40 && m.verts[i].y == 40);
+    for (int i = 0; i < m.numVerts; ++i)
+        EXPECT_FALSE(m.verts[i].x == 40 && m.verts[i].y == 40);
 }
 
 // --- open contours, degenerate contours ------------------------------------------------
@@ -305,11 +325,12 @@ TEST(FinalMesh, OpenContoursConstrainTheMeshButChangeNoIdAndRemoveNothing) {
     LayGenerator(b);
     const std::vector<Point2> lineA = {{5, 33}, {30, 47}, {52, 29}, {77, 44}};
     const std::vector<Point2> lineB = {{12, 70}, {68, 61}};
-    SetContours(b, {Contour(lineA, 5, 1, false), Contour(lineB, 6, 2, false), Contour({{33, 8}}, 5, 2, false),
-                    Contour({{61, 66}}, 5, 2, true)});
+    SetContours(b, {Contour(lineA, 5, 1, false), Contour(lineB, 6, 2, false),
+                    Contour({{33, 8}}, 5, 2, false), Contour({{61, 66}}, 5, 2, true)});
     const Mesh m = BuildFinal(b);
     EXPECT_NEAR(Area(m), 6400.0, 1e-2);
-    for (int f = 0; f < m.numFaces; ++f) EXPECT_EQ(m.faces[f].getMatID(), b.IdAt(Centroid(m, f)));
+    for (int f = 0; f < m.numFaces; ++f)
+        EXPECT_EQ(m.faces[f].getMatID(), b.IdAt(Centroid(m, f)));
 
     // Every contour point is a vertex, and the edges along each segment cover it.
     auto hasVertex = [&](const Point2& p) {
@@ -318,7 +339,8 @@ TEST(FinalMesh, OpenContoursConstrainTheMeshButChangeNoIdAndRemoveNothing) {
         return false;
     };
     for (const auto* line : {&lineA, &lineB})
-        for (const Point2& p : *line) EXPECT_TRUE(hasVertex(p)) << p.x << ", " << p.y;
+        for (const Point2& p : *line)
+            EXPECT_TRUE(hasVertex(p)) << p.x << ", " << p.y;
     EXPECT_TRUE(hasVertex(Point2(33, 8)));
     EXPECT_TRUE(hasVertex(Point2(61, 66)));
     for (const auto* line : {&lineA, &lineB})
@@ -330,7 +352,8 @@ TEST(FinalMesh, OpenContoursConstrainTheMeshButChangeNoIdAndRemoveNothing) {
                 if (DistanceToSegment(p, a, c) < 1e-3 && DistanceToSegment(q, a, c) < 1e-3)
                     covered += std::hypot(double(p.x) - q.x, double(p.y) - q.y);
             }
-            EXPECT_NEAR(covered, std::hypot(double(c.x) - a.x, double(c.y) - a.y), 1e-3) << "segment " << s;
+            EXPECT_NEAR(covered, std::hypot(double(c.x) - a.x, double(c.y) - a.y), 1e-3)
+                << "segment " << s;
         }
 }
 
@@ -347,18 +370,20 @@ TEST(FinalMesh, RepeatedAndSharedPointsAreTriangulated) {
     TerrainBuilder b;
     LayGenerator(b);
     const std::vector<Point2> ring = {{30, 30}, {50, 33}, {47, 52}, {30, 30}};
-    const std::vector<Point2> a = {{10, 10}, {40, 20}, {65, 15}};  // (10, 10) is a generator vertex
-    const std::vector<Point2> c = {{65, 15}, {70, 60}};             // starts where a ends
+    const std::vector<Point2> a = {{10, 10}, {40, 20}, {65, 15}}; // (10, 10) is a generator vertex
+    const std::vector<Point2> c = {{65, 15}, {70, 60}};           // starts where a ends
     const long calls = GetTriangleDiagnostics().calls;
-    SetContours(b, {Contour(ring, 5, 1, true, true), Contour(a, 5, 0, false, true), Contour(c, 5, 0, false)});
+    SetContours(b, {Contour(ring, 5, 1, true, true), Contour(a, 5, 0, false, true),
+                    Contour(c, 5, 0, false)});
     const Mesh m = BuildFinal(b);
     EXPECT_EQ(GetTriangleDiagnostics().calls, calls + 1);
-    EXPECT_GT(m.edgeSel.NumberSet(), 0);  // Triangle's mesh, not the generator's
+    EXPECT_GT(m.edgeSel.NumberSet(), 0); // Triangle's mesh, not the generator's
     EXPECT_NEAR(Area(m), 6400.0, 1e-2);
     ExpectEveryVertexUsed(m);
     for (const Point2& p : {Point2(40, 20), Point2(70, 60), Point2(65, 15)}) {
         int copies = 0;
-        for (int i = 0; i < m.numVerts; ++i) copies += m.verts[i].x == p.x && m.verts[i].y == p.y;
+        for (int i = 0; i < m.numVerts; ++i)
+            copies += m.verts[i].x == p.x && m.verts[i].y == p.y;
         EXPECT_GE(copies, 1) << p.x << ", " << p.y;
     }
     for (int f = 0; f < m.numFaces; ++f) {
@@ -400,7 +425,8 @@ TEST_P(FinalMeshSelection, SelectsHullAndSplitEdgesAndCutsAlongSplitContours) {
             const bool border = use.at({std::min(a, bb), std::max(a, bb)}) == 1;
             const Point2 pa = XY(m.verts[a]), pb = XY(m.verts[bb]);
             const bool alongRoad = AlongPolyline(pa, pb, c.road, c.closed);
-            EXPECT_EQ(m.edgeSel[f * 3 + k] != 0, border) << pa.x << "," << pa.y << " - " << pb.x << "," << pb.y;
+            EXPECT_EQ(m.edgeSel[f * 3 + k] != 0, border)
+                << pa.x << "," << pa.y << " - " << pb.x << "," << pb.y;
             if (c.split && alongRoad) {
                 EXPECT_TRUE(border);
                 ++cutEdges;
@@ -422,7 +448,8 @@ TEST_P(FinalMeshSelection, SelectsHullAndSplitEdgesAndCutsAlongSplitContours) {
     const size_t first = c.closed ? 0 : 1, last = c.closed ? c.road.size() : c.road.size() - 1;
     for (size_t k = first; k < last; ++k) {
         int copies = 0;
-        for (int i = 0; i < m.numVerts; ++i) copies += m.verts[i].x == c.road[k].x && m.verts[i].y == c.road[k].y;
+        for (int i = 0; i < m.numVerts; ++i)
+            copies += m.verts[i].x == c.road[k].x && m.verts[i].y == c.road[k].y;
         EXPECT_EQ(copies, c.split ? 2 : 1) << "point " << k;
     }
 }
@@ -430,11 +457,12 @@ TEST_P(FinalMeshSelection, SelectsHullAndSplitEdgesAndCutsAlongSplitContours) {
 const std::vector<Point2> kRoad = {{4, 41}, {22, 44}, {40.0f, 38.5f}, {58, 43}, {76, 37}};
 const std::vector<Point2> kRing = {{30, 30}, {50, 32}, {52, 51}, {29, 50}};
 
-INSTANTIATE_TEST_SUITE_P(Cases, FinalMeshSelection,
-                         ::testing::Values(SplitCase{"SplitRoad", kRoad, false, true},
-                                           SplitCase{"SplitRing", kRing, true, true},
-                                           SplitCase{"NoSplitStillSelectsTheHull", kRoad, false, false}),
-                         [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FinalMeshSelection,
+    ::testing::Values(SplitCase{"SplitRoad", kRoad, false, true},
+                      SplitCase{"SplitRing", kRing, true, true},
+                      SplitCase{"NoSplitStillSelectsTheHull", kRoad, false, false}),
+    [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 // --- beyond the generator's mesh -------------------------------------------------------
 
@@ -476,7 +504,7 @@ TEST(FinalMesh, ContourBeyondTheGeneratorMeshGrowsTheHullWithDefaultIdFaces) {
 
 struct FailCase {
     const char* name;
-    bool generator;                 // the hand-laid generator mesh, or none
+    bool generator; // the hand-laid generator mesh, or none
     std::vector<InsertContour> contours;
     std::size_t memoryLimit;
 };
@@ -506,27 +534,32 @@ TEST_P(FinalMeshTriangleFails, KeepsTheGeneratorMesh) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FinalMeshTriangleFails,
-    ::testing::Values(FailCase{"MemoryExhausted", true, {Contour(kQuadA, 5, 1, true)}, 4096},
-                      FailCase{"TwoPointsOnly", false, {Contour({{1, 1}, {5, 2}}, 5, 0, false)}, 0},
-                      FailCase{"EqualPointsOnly", false, {Contour({{1, 1}, {1, 1}, {1, 1}}, 5, 1, true)}, 0},
-                      FailCase{"CollinearPointsOnly", false, {Contour({{1, 1}, {2, 2}, {3, 3}}, 5, 0, false)}, 0},
-                      FailCase{"PointNotFinite",
-                               true,
-                               {Contour({{1, 1}, {std::numeric_limits<float>::quiet_NaN(), 2.0f}, {3, 9}}, 5, 1, true)},
-                               0}),
+    ::testing::Values(
+        FailCase{"MemoryExhausted", true, {Contour(kQuadA, 5, 1, true)}, 4096},
+        FailCase{"TwoPointsOnly", false, {Contour({{1, 1}, {5, 2}}, 5, 0, false)}, 0},
+        FailCase{"EqualPointsOnly", false, {Contour({{1, 1}, {1, 1}, {1, 1}}, 5, 1, true)}, 0},
+        FailCase{"CollinearPointsOnly", false, {Contour({{1, 1}, {2, 2}, {3, 3}}, 5, 0, false)}, 0},
+        FailCase{"PointNotFinite",
+                 true,
+                 {Contour({{1, 1}, {std::numeric_limits<float>::quiet_NaN(), 2.0f}, {3, 9}}, 5, 1,
+                          true)},
+                 0}),
     [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
 
 // --- the indexes answer as the linear searches ------------------------------------------
 
 // Query points for a site: random ones over and beyond it, the given exact points
 // (corners, edge points, ties), and a lattice through the corners.
-std::vector<Point2> QueryPoints(const std::vector<Point2>& exact, float lo, float hi, unsigned seed) {
+std::vector<Point2> QueryPoints(const std::vector<Point2>& exact, float lo, float hi,
+                                unsigned seed) {
     std::vector<Point2> q = exact;
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> d(lo, hi);
-    for (int i = 0; i < 20000; ++i) q.emplace_back(d(rng), d(rng));
+    for (int i = 0; i < 20000; ++i)
+        q.emplace_back(d(rng), d(rng));
     for (float y = lo; y <= hi; y += (hi - lo) / 64)
-        for (float x = lo; x <= hi; x += (hi - lo) / 64) q.emplace_back(x, y);
+        for (float x = lo; x <= hi; x += (hi - lo) / 64)
+            q.emplace_back(x, y);
     return q;
 }
 
@@ -537,7 +570,8 @@ TEST(FinalMeshIndex, TriangleGridAnswersAsIdAt) {
         // Ids by triangle index, so that every triangle's answer shows; one triangle
         // overlapping others (the first in index order must win), one with a corner
         // that is not a number, one whose corner is no vertex.
-        for (int t = 0; t < b.triangleCount; ++t) b.triangles[t].id = t + 1;
+        for (int t = 0; t < b.triangleCount; ++t)
+            b.triangles[t].id = t + 1;
         GenTriangle big, nan, broken;
         big.Set(0, 8, 80, 1000);
         b.vertices.push_back(GenVertex(std::numeric_limits<float>::quiet_NaN(), 5.0f));
@@ -550,24 +584,28 @@ TEST(FinalMeshIndex, TriangleGridAnswersAsIdAt) {
         b.triangleCount = static_cast<int>(b.triangles.size());
 
         std::vector<Point2> exact;
-        for (const GenVertex& v : b.vertices) exact.push_back(v.pos);
+        for (const GenVertex& v : b.vertices)
+            exact.push_back(v.pos);
         for (const GenTriangle& t : b.triangles) {
             if (t.v0 >= b.vertexCount || t.v1 >= b.vertexCount || t.v2 >= b.vertexCount) continue;
-            const Point2 p = b.vertices[t.v0].pos, q = b.vertices[t.v1].pos, r = b.vertices[t.v2].pos;
+            const Point2 p = b.vertices[t.v0].pos, q = b.vertices[t.v1].pos,
+                         r = b.vertices[t.v2].pos;
             exact.push_back((p + q) * 0.5f);
             exact.push_back((q + r) * 0.5f);
             exact.push_back((p + q + r) / 3.0f);
         }
-        const TriangleGridIndex index(b.vertices.data(), b.vertexCount, b.triangles.data(), b.triangleCount);
+        const TriangleGridIndex index(b.vertices.data(), b.vertexCount, b.triangles.data(),
+                                      b.triangleCount);
         int mismatches = 0, hitsNan = 0;
         for (const Point2& p : QueryPoints(exact, -10, 90, seed)) {
             const int t = index.FirstContaining(p);
             const int viaIndex = t >= 0 ? b.triangles[t].id - 1 : b.defaultId - 1;
-            if (viaIndex != b.IdAt(p) && ++mismatches <= 5) ADD_FAILURE() << "at " << p.x << ", " << p.y;
+            if (viaIndex != b.IdAt(p) && ++mismatches <= 5)
+                ADD_FAILURE() << "at " << p.x << ", " << p.y;
             hitsNan += viaIndex == 1000;
         }
         EXPECT_EQ(mismatches, 0);
-        EXPECT_GT(hitsNan, 0);  // the unbounded triangle answered somewhere
+        EXPECT_GT(hitsNan, 0); // the unbounded triangle answered somewhere
     }
 }
 
@@ -582,20 +620,47 @@ TEST(FinalMeshIndex, PolygonLocatorAnswersAsPointInPolygon) {
         const float a = 6.2831853f * i / 300, rad = 30 + 15 * r01(rng);
         star.emplace_back(50 + rad * std::cos(a), 50 + rad * std::sin(a));
         const float b = 6.2831853f * 7 * i / 300;
-        crossing.emplace_back(50 + 40 * std::cos(b), 50 + 40 * std::sin(b) * (0.5f + 0.5f * r01(rng)));
+        crossing.emplace_back(50 + 40 * std::cos(b),
+                              50 + 40 * std::sin(b) * (0.5f + 0.5f * r01(rng)));
     }
     polygons.push_back({"star", star});
     polygons.push_back({"crossing", crossing});
-    polygons.push_back({"sliver", {{10.0f, 10.0f}, {90.0f, 10.001f}, {90.0f, 10.002f}, {50.0f, 10.0005f}, {10.0f, 10.0015f},
-                                   {10.0f, 10.0f}, {40.0f, 10.001f}, {20.0f, 10.001f}, {10.0f, 10.0001f}, {11.0f, 10.0f}}});
-    polygons.push_back({"repeats", {{20, 20}, {20, 20}, {50, 20}, {80, 20}, {80, 80}, {80, 80}, {50, 50},
-                                    {20, 80}, {20, 50}, {20, 20}}});
+    polygons.push_back({"sliver",
+                        {{10.0f, 10.0f},
+                         {90.0f, 10.001f},
+                         {90.0f, 10.002f},
+                         {50.0f, 10.0005f},
+                         {10.0f, 10.0015f},
+                         {10.0f, 10.0f},
+                         {40.0f, 10.001f},
+                         {20.0f, 10.001f},
+                         {10.0f, 10.0001f},
+                         {11.0f, 10.0f}}});
+    polygons.push_back({"repeats",
+                        {{20, 20},
+                         {20, 20},
+                         {50, 20},
+                         {80, 20},
+                         {80, 80},
+                         {80, 80},
+                         {50, 50},
+                         {20, 80},
+                         {20, 50},
+                         {20, 20}}});
     polygons.push_back({"square", {{20, 20}, {80, 20}, {80, 80}, {20, 80}}});
     polygons.push_back({"two", {{20, 20}, {80, 70}}});
     polygons.push_back({"one", {{20, 20}}});
     polygons.push_back({"none", {}});
-    polygons.push_back({"nan", {{20, 20}, {80, 20}, {std::numeric_limits<float>::quiet_NaN(), 80.0f}, {20, 80},
-                                {30, 30}, {40, 30}, {40, 40}, {30, 40}, {35, 35}}});
+    polygons.push_back({"nan",
+                        {{20, 20},
+                         {80, 20},
+                         {std::numeric_limits<float>::quiet_NaN(), 80.0f},
+                         {20, 80},
+                         {30, 30},
+                         {40, 30},
+                         {40, 40},
+                         {30, 40},
+                         {35, 35}}});
     for (const auto& [name, poly] : polygons) {
         SCOPED_TRACE(name);
         std::vector<Point2> exact = poly;
@@ -635,7 +700,8 @@ TEST(FinalMeshIndex, MeshEdgeIndexAnswersAsFindMeshEdge) {
     m.faces[f0].setVerts(m.faces[3].v[1], m.faces[3].v[0], m.faces[3].v[2]);
     m.faces[f0 + 1].setVerts(7, 7, 8);
     BitArray ends(m.numVerts);
-    for (int i = 0; i < m.numVerts; i += 3) ends.Set(i);
+    for (int i = 0; i < m.numVerts; i += 3)
+        ends.Set(i);
     ends.Set(7);
     const MeshEdgeIndex all(m), filtered(m, &ends);
     int mismatches = 0, found = 0;
@@ -659,21 +725,21 @@ class CollectInsertsTest : public enginetest::SceneTest {};
 TEST_F(CollectInsertsTest, ReadsEveryLineOfEveryShapeInSlotOrderInWorldSpace) {
     using enginetest::Polyline;
     auto pb = enginetest::MakeLandBlock(3);
-    INode* shape = enginetest::AddSplineNode(
-        {Polyline{{{0, 0, 0}, {10, 0, 5}, {10, 10, 0}}, true}, Polyline{{{1, 2, 3}, {4, 5, 6}}, false}},
-        enginetest::Translation(100, 200, 7));
+    INode* shape = enginetest::AddSplineNode({Polyline{{{0, 0, 0}, {10, 0, 5}, {10, 10, 0}}, true},
+                                              Polyline{{{1, 2, 3}, {4, 5, 6}}, false}},
+                                             enginetest::Translation(100, 200, 7));
     INode* mesh = enginetest::AddTriObjectNode({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
     INode* empty = enginetest::AddSplineNode({Polyline{{}, false}});
     pb->SetValue(kInsertNode, 0, shape, 0);
     pb->SetValue(kInsertId, 0, 5, 0);
     pb->SetValue(kInsertType, 0, 2, 0);
     pb->SetValue(kInsertSplit, 0, 1, 0);
-    pb->SetValue(kInsertNode, 0, mesh, 2);   // no shape: nothing
-    pb->SetValue(kInsertNode, 0, empty, 7);  // a line without points
+    pb->SetValue(kInsertNode, 0, mesh, 2);  // no shape: nothing
+    pb->SetValue(kInsertNode, 0, empty, 7); // a line without points
     pb->SetValue(kInsertId, 0, 9, 7);
 
     TerrainBuilder b;
-    for (int round = 0; round < 2; ++round) {  // a second call replaces, not appends
+    for (int round = 0; round < 2; ++round) { // a second call replaces, not appends
         EXPECT_TRUE(b.CollectInserts(pb.get()));
         ASSERT_EQ(b.contourCount, 3);
         ASSERT_EQ(b.contours.size(), 3u);
@@ -701,4 +767,4 @@ TEST_F(CollectInsertsTest, ReadsEveryLineOfEveryShapeInSlotOrderInWorldSpace) {
     EXPECT_TRUE(b.contours.empty());
 }
 
-}  // namespace
+} // namespace

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <limits>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -58,13 +58,15 @@ TEST(TriangleAdapter, KeepsInputPointsSegmentsAndMarkers) {
 
     // Input points come back first, bit for bit.
     ASSERT_GE(out.PointCount(), 8);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(out.points[i], in.points[i]) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(out.points[i], in.points[i]) << i;
 
     // Counter-clockwise, non-degenerate triangles whose area fills the square.
     ASSERT_GT(out.TriangleCount(), 0);
     double area = 0;
     for (int t = 0; t < out.TriangleCount(); ++t) {
-        const double c = Cross(out, out.triangles[3 * t], out.triangles[3 * t + 1], out.triangles[3 * t + 2]);
+        const double c =
+            Cross(out, out.triangles[3 * t], out.triangles[3 * t + 1], out.triangles[3 * t + 2]);
         EXPECT_GT(c, 0.0) << "triangle " << t;
         area += 0.5 * c;
     }
@@ -75,7 +77,8 @@ TEST(TriangleAdapter, KeepsInputPointsSegmentsAndMarkers) {
     double interior = 0, left = 0, hull = 0;
     for (int s = 0; s < out.SegmentCount(); ++s) {
         const int a = out.segments[2 * s], b = out.segments[2 * s + 1];
-        const double len = std::hypot(out.points[2 * a] - out.points[2 * b], out.points[2 * a + 1] - out.points[2 * b + 1]);
+        const double len = std::hypot(out.points[2 * a] - out.points[2 * b],
+                                      out.points[2 * a + 1] - out.points[2 * b + 1]);
         if (OnSegment(out, a, 3.25f, 4.5f, 10, 4.5f) && OnSegment(out, b, 3.25f, 4.5f, 10, 4.5f)) {
             EXPECT_EQ(out.segmentMarkers[s], 0);
             interior += len;
@@ -89,16 +92,16 @@ TEST(TriangleAdapter, KeepsInputPointsSegmentsAndMarkers) {
     }
     EXPECT_NEAR(interior, 6.75, 1e-9);
     EXPECT_NEAR(left, 5.0, 1e-9);
-    EXPECT_NEAR(hull, 35.0, 1e-9);  // the hull less the left segment
+    EXPECT_NEAR(hull, 35.0, 1e-9); // the hull less the left segment
 }
 
 // Triangle's fatal errors, and the input refused because Triangle would crash.
 struct FailureCase {
     const char* name;
     std::vector<float> points;
-    std::size_t memoryLimit;     // 0: none
-    bool entersTriangle;         // Triangle runs (and exits) rather than being refused
-    const char* message;         // part of the kept message
+    std::size_t memoryLimit; // 0: none
+    bool entersTriangle;     // Triangle runs (and exits) rather than being refused
+    const char* message;     // part of the kept message
 };
 
 class TriangleFailure : public ::testing::TestWithParam<FailureCase> {};
@@ -110,7 +113,7 @@ TEST_P(TriangleFailure, ReturnsFalseHoldsNothingAndRecovers) {
     const TriangleDiagnostics before = GetTriangleDiagnostics();
     SetTriangleMemoryLimit(c.memoryLimit);
     TriangleOutput out;
-    out.points = {1, 2};  // stale content must go
+    out.points = {1, 2}; // stale content must go
     const bool ok = TriangulateInserts(in, out);
     SetTriangleMemoryLimit(0);
     EXPECT_FALSE(ok);
@@ -140,13 +143,29 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"TwoPoints", {0, 0, 1, 0}, 0, true, "at least three input vertices"},
         // Copies count once: Triangle gets one point (its own road on copies is an
         // endless recursion).
-        FailureCase{"ThreeEqualPoints", {2, 3, 2, 3, 2, 3}, 0, true, "at least three input vertices"},
-        FailureCase{"ManyEqualPoints", {-1, 5, -1, 5, -1, 5, -1, 5, -1, 5}, 0, true, "at least three input vertices"},
-        FailureCase{"TwoDistinctPoints", {0, 0, 0, 0, 1, 1, -0.0f, 0}, 0, true, "at least three input vertices"},
-        FailureCase{"MemoryExhausted", {0, 0, 10, 0, 10, 10, 0, 10, 5, 5}, 4096, true, "Out of memory"},
-        FailureCase{"NotANumber", {0, 0, 1, 0, std::numeric_limits<float>::quiet_NaN(), 1}, 0, false,
+        FailureCase{
+            "ThreeEqualPoints", {2, 3, 2, 3, 2, 3}, 0, true, "at least three input vertices"},
+        FailureCase{"ManyEqualPoints",
+                    {-1, 5, -1, 5, -1, 5, -1, 5, -1, 5},
+                    0,
+                    true,
+                    "at least three input vertices"},
+        FailureCase{"TwoDistinctPoints",
+                    {0, 0, 0, 0, 1, 1, -0.0f, 0},
+                    0,
+                    true,
+                    "at least three input vertices"},
+        FailureCase{
+            "MemoryExhausted", {0, 0, 10, 0, 10, 10, 0, 10, 5, 5}, 4096, true, "Out of memory"},
+        FailureCase{"NotANumber",
+                    {0, 0, 1, 0, std::numeric_limits<float>::quiet_NaN(), 1},
+                    0,
+                    false,
                     "not finite"},
-        FailureCase{"Infinite", {0, 0, 1, 0, 1, std::numeric_limits<float>::infinity()}, 0, false,
+        FailureCase{"Infinite",
+                    {0, 0, 1, 0, 1, std::numeric_limits<float>::infinity()},
+                    0,
+                    false,
                     "not finite"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
@@ -173,14 +192,14 @@ TEST(TriangleAdapter, IgnoresWhatTriangleIgnores) {
         dirt.assign(size, 0x5A);
     }
     TriangleInput in = SquareWithSegments();
-    in.points.insert(in.points.end(), {3.25f, 4.5f});  // 8 duplicates point 4
+    in.points.insert(in.points.end(), {3.25f, 4.5f}); // 8 duplicates point 4
     in.segments.insert(in.segments.end(), {0, 99, 2, 2, 8, 1});
     in.segmentMarkers.insert(in.segmentMarkers.end(), {1, 1, 3});
     TriangleOutput out;
     ASSERT_TRUE(TriangulateInserts(in, out));
     EXPECT_GE(out.PointCount(), 9);
     std::set<int> used(out.triangles.begin(), out.triangles.end());
-    EXPECT_EQ(used.count(8), 0u);  // the duplicate is no corner
+    EXPECT_EQ(used.count(8), 0u); // the duplicate is no corner
     EXPECT_EQ(GetTriangleDiagnostics().liveBlocks, 0u);
 }
 
@@ -190,15 +209,23 @@ TEST(TriangleAdapter, IgnoresWhatTriangleIgnores) {
 void ExpectSoundOutput(const TriangleInput& in, const TriangleOutput& out) {
     const int n = static_cast<int>(in.points.size() / 2);
     ASSERT_GE(out.PointCount(), n);
-    for (int i = 0; i < 2 * n; ++i) ASSERT_EQ(out.points[i], in.points[i]);
+    for (int i = 0; i < 2 * n; ++i)
+        ASSERT_EQ(out.points[i], in.points[i]);
     ASSERT_GT(out.TriangleCount(), 0);
     for (int t = 0; t < out.TriangleCount(); ++t) {
-        for (int k = 0; k < 3; ++k) ASSERT_TRUE(out.triangles[3 * t + k] >= 0 && out.triangles[3 * t + k] < out.PointCount());
-        EXPECT_GT(Cross(out, out.triangles[3 * t], out.triangles[3 * t + 1], out.triangles[3 * t + 2]), 0.0) << t;
+        for (int k = 0; k < 3; ++k)
+            ASSERT_TRUE(out.triangles[3 * t + k] >= 0 &&
+                        out.triangles[3 * t + k] < out.PointCount());
+        EXPECT_GT(
+            Cross(out, out.triangles[3 * t], out.triangles[3 * t + 1], out.triangles[3 * t + 2]),
+            0.0)
+            << t;
     }
-    for (int v : out.segments) ASSERT_TRUE(v >= 0 && v < out.PointCount());
-    auto near = [&](int k, int a, int b) {  // output point k within 1e-4 of input segment a-b
-        const double ax = in.points[2 * a], ay = in.points[2 * a + 1], bx = in.points[2 * b], by = in.points[2 * b + 1];
+    for (int v : out.segments)
+        ASSERT_TRUE(v >= 0 && v < out.PointCount());
+    auto near = [&](int k, int a, int b) { // output point k within 1e-4 of input segment a-b
+        const double ax = in.points[2 * a], ay = in.points[2 * a + 1], bx = in.points[2 * b],
+                     by = in.points[2 * b + 1];
         const double px = out.points[2 * k], py = out.points[2 * k + 1];
         const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
         const double t = std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0);
@@ -206,10 +233,14 @@ void ExpectSoundOutput(const TriangleInput& in, const TriangleOutput& out) {
     };
     for (size_t s = 0; s < in.segmentMarkers.size(); ++s) {
         const int a = in.segments[2 * s], b = in.segments[2 * s + 1];
-        if (a < 0 || b < 0 || a >= n || b >= n || (in.points[2 * a] == in.points[2 * b] && in.points[2 * a + 1] == in.points[2 * b + 1]))
+        if (a < 0 || b < 0 || a >= n || b >= n ||
+            (in.points[2 * a] == in.points[2 * b] && in.points[2 * a + 1] == in.points[2 * b + 1]))
             continue;
         // Walk the output segments along a-b from a; copies of a point are one.
-        auto same = [&](int u, int v) { return out.points[2 * u] == out.points[2 * v] && out.points[2 * u + 1] == out.points[2 * v + 1]; };
+        auto same = [&](int u, int v) {
+            return out.points[2 * u] == out.points[2 * v] &&
+                   out.points[2 * u + 1] == out.points[2 * v + 1];
+        };
         std::vector<char> seen(out.PointCount(), 0);
         std::vector<int> stack = {a};
         bool reached = false;
@@ -257,9 +288,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The same, both in one direction: endless refinement.
         HazardCase{"RepeatedSegmentSameWay", {3, 1, 2, 0, 1, 1, 1, 0}, {0, 3, 1, 2, 1, 2}},
         // Three segments through (4/3, 2/3): a second point on top of the first.
-        HazardCase{"ThreeCrossAtOnePoint", {1, 0, 2, 0, 2, 1, 0, 0, 2, 2, 1, 1}, {2, 3, 5, 1, 0, 4}},
+        HazardCase{
+            "ThreeCrossAtOnePoint", {1, 0, 2, 0, 2, 1, 0, 0, 2, 2, 1, 1}, {2, 3, 5, 1, 0, 4}},
         // Two crossings and a third segment at (1, 2.5): zero-area triangles.
-        HazardCase{"CrossingOnACrossing", {3, 1, 2, 3, 1, 1, 0, 3, 1, 3, 0, 2, 2, 2}, {3, 6, 0, 3, 2, 4, 5, 1}},
+        HazardCase{"CrossingOnACrossing",
+                   {3, 1, 2, 3, 1, 1, 0, 3, 1, 3, 0, 2, 2, 2},
+                   {3, 6, 0, 3, 2, 4, 5, 1}},
         // A segment through a point, overlapped from it, and crossed: refined forever.
         HazardCase{"OverlapThroughAPoint", {0, 0, 1, 2, 0, 4, 2, 0, 2, 2}, {4, 0, 3, 2, 1, 2}}),
     [](const ::testing::TestParamInfo<HazardCase>& info) { return std::string(info.param.name); });
@@ -273,12 +307,15 @@ TEST(TriangleAdapter, SnappedShapesTriangulateSoundly) {
         SCOPED_TRACE("case " + std::to_string(c));
         TriangleInput in;
         for (int y = 0; y <= 4; ++y)
-            for (int x = 0; x <= 4; ++x) in.points.insert(in.points.end(), {x * 2.5f, y * 2.5f});
+            for (int x = 0; x <= 4; ++x)
+                in.points.insert(in.points.end(), {x * 2.5f, y * 2.5f});
         const int lines = 2 + static_cast<int>(rng() % 5);
         for (int l = 0; l < lines; ++l) {
-            const int count = 2 + static_cast<int>(rng() % 5), base = static_cast<int>(in.points.size() / 2);
+            const int count = 2 + static_cast<int>(rng() % 5),
+                      base = static_cast<int>(in.points.size() / 2);
             for (int k = 0; k < count; ++k)
-                in.points.insert(in.points.end(), {static_cast<float>(rng() % 11), static_cast<float>(rng() % 11)});
+                in.points.insert(in.points.end(),
+                                 {static_cast<float>(rng() % 11), static_cast<float>(rng() % 11)});
             const bool closed = rng() % 2;
             for (int k = 0; k + 1 < count || (closed && k < count); ++k) {
                 in.segments.insert(in.segments.end(), {base + k, base + (k + 1) % count});
@@ -305,14 +342,17 @@ TEST(TriangleAdapter, CallsFromSeveralThreadsMatchALoneCall) {
                 TriangleOutput out;
                 TriangleInput in = t % 2 ? TriangleInput{{1, 1}, {}, {}} : SquareWithSegments();
                 const bool ok = TriangulateInserts(in, out);
-                if (t % 2 == 0 && (!ok || out.points != expected.points || out.triangles != expected.triangles))
+                if (t % 2 == 0 &&
+                    (!ok || out.points != expected.points || out.triangles != expected.triangles))
                     ++mismatches[t];
                 if (t % 2 == 1 && ok) ++mismatches[t];
             }
         });
-    for (auto& th : threads) th.join();
-    for (int t = 0; t < 4; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+    for (auto& th : threads)
+        th.join();
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
     EXPECT_EQ(GetTriangleDiagnostics().liveBlocks, 0u);
 }
 
-}  // namespace
+} // namespace
