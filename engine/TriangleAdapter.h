@@ -22,12 +22,17 @@
 // in the diagnostics (it is never shown). Its memory is capped
 // (SetTriangleMemoryLimit), which also ends its endless refinements.
 //
-// Repeated input: Triangle crashes or refines without end on some input that
-// repeats itself (a segment from a point it dropped as a copy; a segment given
-// twice and crossed by another). It therefore gets every distinct point once and
-// every segment once; copies of a point come back as points that no triangle
-// uses, as Triangle would leave them. Input it cannot take at all (non-finite
-// coordinates, malformed arrays) is refused before Triangle runs, also with false.
+// Degenerate input: Triangle crashes, or never returns, on input that repeats
+// itself or meets itself at one point (a segment from a point it dropped as a
+// copy; a segment given twice and crossed; three segments through one point; a
+// crossing that falls on a point or on another crossing), which shapes snapped to
+// a grid produce readily. It therefore gets every distinct point once, every
+// segment once, and a graph whose segments meet only at their ends: segments are
+// cut, with exact predicates, where points lie on them and where they cross (the
+// crossing rounded to floats). Copies of a point come back as points that no
+// triangle uses, as Triangle would leave them; the cut points come back among
+// the points Triangle added. Input it cannot take at all (non-finite coordinates,
+// malformed arrays) is refused before Triangle runs, also with false.
 //
 // Threads: Triangle keeps module-wide state while it runs; calls are serialised
 // by a lock inside the adapter. Nothing here throws.
