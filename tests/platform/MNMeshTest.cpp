@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <set>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 #include "MeshFixtures.h"
 
@@ -345,4 +352,581 @@ TEST(MNMeshBuild, BadInputIsTakenOverSoundly) {
     mn.OutToTri(out);
     EXPECT_EQ(out.numFaces, 3);
     EXPECT_TRUE(MNMesh(out).CheckAllData());
+}
+
+// ---------------------------------------------------------------------------------
+// Identity of the whole pipeline: a set of meshes (the fixtures above, bad input,
+// polygons with dead faces, several meshes added into one, a jittered grid of
+// 100k faces with selections, cuts, degenerate and doubled faces, several map
+// channels and vertex colours) goes through the operations the engine uses, and
+// after every operation the complete polygon mesh (every vertex, edge, face, flag
+// and map channel) or the triangle mesh out of OutToTri is serialised. The digests
+// of those dumps are pinned: any change of a result, of an index or of an order
+// shows up here. RecordScenarios is a template so that one implementation's dumps
+// can be set against another's byte for byte.
+namespace mnident {
+
+class Dump {
+public:
+    // Whether the words themselves are kept (for comparing two dumps word by word)
+    // or only hashed.
+    static inline bool keepWords = false;
+    void U(std::uint64_t x) {
+        if (keepWords) words.push_back(x);
+        h_ = (h_ ^ x) * 0x100000001B3ull;
+        h_ ^= h_ >> 29;
+        ++n_;
+    }
+    void I(long long x) { U(static_cast<std::uint64_t>(x)); }
+    void F(float x) {
+        std::uint32_t u;
+        std::memcpy(&u, &x, 4);
+        U(u);
+    }
+    void P(const Point3& p) { F(p.x); F(p.y); F(p.z); }
+    void Bits(const BitArray& b) {
+        I(b.GetSize());
+        std::uint64_t w = 0;
+        for (int i = 0; i < b.GetSize(); ++i) {
+            w = (w << 1) | static_cast<std::uint64_t>(b[i]);
+            if ((i & 63) == 63) { U(w); w = 0; }
+        }
+        U(w);
+    }
+    std::uint64_t Digest() const { return h_ ^ (n_ * 0x9E3779B97F4A7C15ull); }
+    std::vector<std::uint64_t> words;
+
+private:
+    std::uint64_t h_ = 1469598103934665603ull;
+    std::uint64_t n_ = 0;
+};
+
+template <class MN>
+Dump DumpMN(MN& mn) {
+    Dump d;
+    d.U(0x4D4E);
+    d.I(mn.numv); d.I(mn.nume); d.I(mn.numf); d.U(mn.flags);
+    d.I(static_cast<long long>(mn.v.size()));
+    d.I(static_cast<long long>(mn.e.size()));
+    d.I(static_cast<long long>(mn.f.size()));
+    for (const auto& v : mn.v) { d.P(v.p); d.U(v.flags); }
+    for (const auto& e : mn.e) { d.I(e.v1); d.I(e.v2); d.I(e.f1); d.I(e.f2); d.U(e.flags); }
+    for (const auto& f : mn.f) {
+        d.I(f.deg); d.U(f.flags); d.U(f.material); d.U(f.smGroup);
+        d.I(static_cast<long long>(f.vtx.size()));
+        for (int x : f.vtx) d.I(x);
+        d.I(static_cast<long long>(f.edg.size()));
+        for (int x : f.edg) d.I(x);
+        d.I(static_cast<long long>(f.visedg.size()));
+        for (DWORD x : f.visedg) d.U(x);
+    }
+    d.I(mn.MNum());
+    for (int ch = 0; ch < mn.MNum(); ++ch) {
+        d.I(mn.MapSupported(ch) ? 1 : 0);
+        auto* map = mn.M(ch);
+        if (!map) continue;
+        d.U(map->flags);
+        d.I(map->numv());
+        for (const UVVert& t : map->v) d.P(t);
+        d.I(map->numf());
+        for (const auto& mf : map->f) {
+            d.I(mf.deg);
+            d.I(static_cast<long long>(mf.tv.size()));
+            for (int x : mf.tv) d.I(x);
+        }
+    }
+    d.I(mn.CheckAllData() ? 1 : 0);
+    return d;
+}
+
+inline Dump DumpTri(const Mesh& m) {
+    Dump d;
+    d.U(0x5452);
+    d.I(m.numVerts); d.I(m.numFaces); d.U(m.selLevel);
+    d.I(static_cast<long long>(m.verts.size()));
+    d.I(static_cast<long long>(m.faces.size()));
+    for (const Point3& p : m.verts) d.P(p);
+    for (const Face& f : m.faces) { d.U(f.v[0]); d.U(f.v[1]); d.U(f.v[2]); d.U(f.smGroup); d.U(f.flags); }
+    d.Bits(m.vertSel); d.Bits(m.faceSel); d.Bits(m.edgeSel);
+    d.I(m.getNumMaps());
+    for (int ch = 0; ch < m.getNumMaps(); ++ch) {
+        const MeshMap& map = m.Map(ch);
+        d.I(map.support ? 1 : 0);
+        d.I(map.getNumVerts());
+        for (const UVVert& t : map.tv) d.P(t);
+        d.I(map.getNumFaces());
+        for (const TVFace& t : map.tf) { d.U(t.t[0]); d.U(t.t[1]); d.U(t.t[2]); }
+    }
+    return d;
+}
+
+struct Step {
+    std::string label;
+    Dump dump;
+};
+
+// A small deterministic generator, the same on every platform.
+class Lcg {
+public:
+    explicit Lcg(std::uint64_t seed) : s_(seed) {}
+    std::uint32_t Next() {
+        s_ = s_ * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::uint32_t>(s_ >> 33);
+    }
+    int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint32_t>(n)); }
+    float Unit() { return static_cast<float>(Next() & 0xFFFFFF) / 16777216.0f; }
+
+private:
+    std::uint64_t s_;
+};
+
+// FindEdge for the grid's own faces, looking only at the quads around va.
+inline int GridEdge(const Mesh& m, int cols, int rows, DWORD va, DWORD vb) {
+    const int x = static_cast<int>(va) % (cols + 1), y = static_cast<int>(va) / (cols + 1);
+    for (int qy = std::max(y - 1, 0); qy <= std::min(y, rows - 1); ++qy)
+        for (int qx = std::max(x - 1, 0); qx <= std::min(x, cols - 1); ++qx)
+            for (int f = 2 * (qy * cols + qx); f <= 2 * (qy * cols + qx) + 1; ++f)
+                for (int k = 0; k < 3; ++k) {
+                    const DWORD p = m.faces[f].v[k], q = m.faces[f].v[(k + 1) % 3];
+                    if ((p == va && q == vb) || (p == vb && q == va)) return f * 3 + k;
+                }
+    return -1;
+}
+
+// A jittered cols x rows grid with everything a triangle mesh can carry.
+inline Mesh BusyGrid(int cols, int rows, std::uint64_t seed, bool oddities) {
+    Mesh m = Grid(cols, rows);
+    Lcg r(seed);
+    for (int y = 1; y < rows; ++y)
+        for (int x = 1; x < cols; ++x) {
+            Point3& p = m.verts[y * (cols + 1) + x];
+            p.x += 0.6f * (r.Unit() - 0.5f);
+            p.y += 0.6f * (r.Unit() - 0.5f);
+            p.z = 3.0f * r.Unit();
+        }
+    for (int f = 0; f < m.numFaces; ++f) {
+        Face& face = m.faces[f];
+        face.setSmGroup(r.Next() & 7u);
+        face.setMatID(static_cast<MtlID>((f / 2 % cols) * 3 / cols + r.Below(2)));
+        face.setEdgeVisFlags(r.Below(5) != 0, r.Below(5) != 0, r.Below(3) == 0);
+        if (r.Below(10) == 0) m.faceSel.Set(f);
+        if (r.Below(50) == 0) m.edgeSel.Set(f * 3 + r.Below(3));
+    }
+    for (int i = 0; i < m.numVerts; ++i)
+        if (r.Below(8) == 0) m.vertSel.Set(i);
+    // Cuts: wandering chains of grid edges, some ending inside, some crossing.
+    for (int c = 0; c < 12; ++c) {
+        int x = r.Below(cols + 1), y = r.Below(rows + 1);
+        for (int s = 0, n = 5 + r.Below(40); s < n; ++s) {
+            const int dir = r.Below(4);
+            const int nx = std::clamp(x + (dir == 0) - (dir == 1), 0, cols);
+            const int ny = std::clamp(y + (dir == 2) - (dir == 3), 0, rows);
+            if (nx == x && ny == y) continue;
+            const int e = GridEdge(m, cols, rows, static_cast<DWORD>(y * (cols + 1) + x),
+                                   static_cast<DWORD>(ny * (cols + 1) + nx));
+            if (e >= 0) m.edgeSel.Set(e);
+            x = nx;
+            y = ny;
+        }
+    }
+    m.setMapSupport(0);
+    for (int i = 0; i < m.Map(0).getNumVerts(); i += 7) m.Map(0).tv[i] = UVVert(r.Unit(), r.Unit(), r.Unit());
+    UVWMapper mapper;
+    mapper.utile = 0.25f;
+    m.ApplyMapper(mapper, 1);
+    m.setMapSupport(3);
+    if (oddities) {
+        m.setMapSupport(6);
+        m.Map(6).tf[m.numFaces / 2].t[1] = 1u << 30;   // out of step: taken as fresh
+        const int nf = m.numFaces;
+        m.setNumFaces(nf + 6, TRUE);
+        const auto at = [&](int f) -> Face& { return m.faces[f]; };
+        at(nf + 0) = at(5);                                                  // doubled face
+        at(nf + 1).setVerts(at(9).v[1], at(9).v[0], at(9).v[2]);             // flipped copy
+        at(nf + 2).setVerts(at(20).v[0], at(20).v[0], at(20).v[1]);          // two corners on one vertex
+        at(nf + 3).setVerts(at(31).v[2], at(31).v[2], at(31).v[2]);          // one vertex thrice
+        at(nf + 4).setVerts(0, 1, static_cast<DWORD>(m.numVerts + 3));       // a missing vertex
+        at(nf + 5) = at(44);
+        for (int k = 0; k < 6; ++k) at(nf + k).setEdgeVisFlags(1, k & 1, 0);
+        m.edgeSel.Set((nf + 0) * 3 + 1);
+        m.edgeSel.Set((nf + 2) * 3 + 0);
+        m.faceSel.Set(nf + 3);
+        for (int ch : {0, 1, 3, 6})
+            for (int k = 0; k < 6; ++k) m.Map(ch).tf[nf + k] = m.Map(ch).tf[(k * 13) % nf];
+        m.Map(6).tf[nf + 2].t[0] = 3;
+    }
+    return m;
+}
+
+// A polygon mesh: quads and pentagons over a strip, one dead face, flagged edges.
+template <class MN>
+void Polygons(MN& mn) {
+    Mesh pts;
+    pts.setNumVerts(14);
+    for (int i = 0; i < 7; ++i) {
+        pts.setVert(i, float(i), 0.0f, 0.0f);
+        pts.setVert(7 + i, float(i), 1.0f, 0.1f * i);
+    }
+    pts.vertSel.Set(3);
+    mn.AddTri(pts);
+    using FaceT = typename std::remove_reference_t<decltype(mn.f)>::value_type;
+    auto add = [&](std::vector<int> vtx, DWORD fl) {
+        FaceT face;
+        face.deg = static_cast<int>(vtx.size());
+        face.vtx = vtx;
+        face.visedg.assign(vtx.size(), 1);
+        face.visedg[0] = 0;
+        face.material = static_cast<MtlID>(vtx.size());
+        face.smGroup = 2;
+        face.flags = fl;
+        mn.f.push_back(face);
+        ++mn.numf;
+    };
+    add({0, 1, 8, 7}, MN_SEL);
+    add({1, 2, 3, 10, 9, 8}, 0);
+    add({3, 4, 11, 10}, MN_DEAD);
+    add({3, 4, 12, 11, 10}, MN_USER);
+    add({4, 5, 6, 13, 12}, MN_SEL | MN_USER);
+    add({5, 6, 13}, 0);   // over a pentagon's edges: a second face on 5-6 and 6-13
+    mn.FillInMesh();
+}
+
+template <class MN>
+std::vector<Step> RecordScenarios() {
+    std::vector<Step> steps;
+    auto mn = [&](const std::string& label, MN& m) { steps.push_back({label, DumpMN(m)}); };
+    auto tri = [&](const std::string& label, const Mesh& m) { steps.push_back({label, DumpTri(m)}); };
+    auto num = [&](const std::string& label, long long x) {
+        Dump d;
+        d.I(x);
+        steps.push_back({label, d});
+    };
+
+    // The cut of the final mesh, on each input.
+    auto cut = [&](const std::string& name, const Mesh& in, DWORD flag) {
+        MN m;
+        m.Init();
+        m.Clear();
+        m.AddTri(in);
+        mn(name + " AddTri", m);
+        m.FillInMesh();
+        mn(name + " FillInMesh", m);
+        m.SplitFlaggedEdges(flag);
+        mn(name + " Split", m);
+        Mesh out;
+        out.setNumVerts(2);
+        m.OutToTri(out);
+        tri(name + " OutToTri", out);
+        MN again(out);
+        mn(name + " rebuilt", again);
+        again.SplitFlaggedEdges();
+        mn(name + " split again", again);
+    };
+
+    // The mapping pass: colours along material borders, strips into channels.
+    auto mapping = [&](const std::string& name, const Mesh& in) {
+        Mesh mesh = in;
+        mesh.setMapSupport(0);
+        mesh.setMapSupport(2);
+        UVWMapper g;
+        g.utile = g.vtile = 0.1f;
+        g.tm.RotateZ(0.3f);
+        mesh.ApplyMapper(g, 2);
+        MN m(mesh);
+        mn(name + " built", m);
+        m.InitMap(0);
+        for (auto& e : m.e) e.ClearFlag(MN_SEL);
+        for (auto& v : m.v) v.ClearFlag(MN_SEL);
+        for (auto& e : m.e) {
+            if (e.f1 < 0 || e.f2 < 0 || e.f1 >= m.numf || e.f2 >= m.numf) continue;
+            if (m.f[e.f1].material == m.f[e.f2].material) continue;
+            e.SetFlag(MN_SEL);
+            m.v[e.v1].SetFlag(MN_SEL);
+            m.v[e.v2].SetFlag(MN_SEL);
+        }
+        m.SetVertColor(Color(0.0f, 0.0f, 0.0f), 0, MN_SEL);
+        mn(name + " colours", m);
+        Lcg r(7);
+        for (int ch = 1; ch <= 4; ++ch) {
+            m.InitMap(ch);
+            for (auto& f : m.f) f.SetFlag(MN_SEL, r.Below(4) == 0);
+            UVWMapper s;
+            s.utile = 0.5f * ch;
+            s.vflip = ch & 1;
+            s.tm.SetTrans(Point3(float(ch), 0.0f, 0.0f));
+            m.ApplyMapper(s, ch, ch != 3 ? TRUE : FALSE);
+        }
+        mn(name + " mapped", m);
+        constexpr DWORD kClaim = 0x2000000;
+        for (auto& f : m.f) f.SetFlag(kClaim, r.Below(3) == 0);
+        for (auto& v : m.v) v.SetFlag(MN_USER, r.Below(5) == 0);
+        m.SetVertColor(Color(0.2f, 0.4f, 0.6f), 0, MN_USER);
+        m.SetVertColor(Color(0.9f, 0.1f, 0.0f), 5, MN_USER);
+        mn(name + " user colours", m);
+        num(name + " claim", m.PropegateComponentFlags(MNM_SL_FACE, MN_SEL, MNM_SL_FACE, kClaim, false, true));
+        const int levels[3] = {MNM_SL_VERTEX, MNM_SL_EDGE, MNM_SL_FACE};
+        const DWORD fromFlag[3] = {MN_USER, MN_SEL, kClaim};
+        for (int to = 0; to < 3; ++to)
+            for (int from = 0; from < 3; ++from)
+                for (int amp = 0; amp < 2; ++amp)
+                    num(name + " propagate", m.PropegateComponentFlags(levels[to], MN_TARG << amp, levels[from],
+                                                                       fromFlag[from], amp != 0, (to + from) % 3 != 1));
+        num(name + " propagate off", m.PropegateComponentFlags(MNM_SL_EDGE, MN_SEL, MNM_SL_FACE, MN_SEL, true, false));
+        num(name + " propagate bad", m.PropegateComponentFlags(MNM_SL_OBJECT, MN_SEL, MNM_SL_FACE, MN_SEL));
+        mn(name + " flags", m);
+        m.OutToTri(mesh);
+        tri(name + " OutToTri", mesh);
+    };
+
+    const Mesh line = [] {
+        Mesh m = Grid(3, 2);
+        for (int x = 0; x < 3; ++x) m.edgeSel.Set(FindEdge(m, 4 + x, 5 + x));
+        return m;
+    }();
+    const Mesh chain = [] {
+        Mesh m = Grid(3, 2);
+        m.edgeSel.Set(FindEdge(m, 4, 5));
+        m.edgeSel.Set(FindEdge(m, 5, 6));
+        m.edgeSel.Set(FindEdge(m, 1, 5));
+        return m;
+    }();
+    const Mesh bad = [] {
+        Mesh m = Grid(1, 1);
+        m.setNumFaces(4, TRUE);
+        m.faces[2].setVerts(0, 3, 1);
+        m.faces[3].setVerts(0, 1, 9);
+        m.edgeSel.Set(2 * 3 + 0);
+        m.edgeSel.Set(3 * 3 + 1);
+        m.setMapSupport(2);
+        m.Map(2).tf[1].t[2] = 77;
+        return m;
+    }();
+    cut("empty", Mesh(), MN_SEL);
+    Mesh loose;
+    loose.setNumVerts(3);
+    loose.vertSel.Set(1);
+    cut("no faces", loose, MN_SEL);
+    cut("line", line, MN_SEL);
+    cut("chain", chain, MN_SEL);
+    cut("bad", bad, MN_SEL);
+    cut("small busy", BusyGrid(9, 7, 11, true), MN_SEL);
+    const Mesh big = BusyGrid(224, 224, 5, true);   // 100,352 faces and the oddities
+    cut("big", big, MN_SEL);
+    mapping("small", BusyGrid(12, 10, 3, false));
+    mapping("big", big);
+    mapping("bad", bad);
+
+    {
+        // Polygons, dead faces and an own flag to split by.
+        MN m;
+        Polygons(m);
+        mn("polygons", m);
+        m.e[m.FindEdgeFromVertToVert(3, 10)].SetFlag(MN_USER);
+        m.e[m.FindEdgeFromVertToVert(4, 12)].SetFlag(MN_USER);
+        m.e[m.FindEdgeFromVertToVert(1, 8)].SetFlag(MN_SEL);
+        m.InitMap(1);
+        m.InitMap(0);
+        m.SplitFlaggedEdges(MN_USER);
+        mn("polygons split", m);
+        m.SplitFlaggedEdges(MN_SEL);
+        mn("polygons split sel", m);
+        m.SplitFlaggedEdges(0);
+        mn("polygons split none", m);
+        Mesh out;
+        m.OutToTri(out);
+        tri("polygons OutToTri", out);
+    }
+    {
+        // Meshes added one after another, with channels on either side, into a mesh
+        // that already has edges; then assigned over.
+        Mesh a = Grid(2, 2);
+        a.edgeSel.Set(FindEdge(a, 3, 4));
+        a.vertSel.Set(2);
+        a.setMapSupport(1);
+        a.setMapSupport(4);
+        Mesh b = BusyGrid(3, 2, 9, false);
+        b.setMapSupport(4, FALSE);
+        b.setMapSupport(7);
+        MN m;
+        m.AddTri(a);
+        m.FillInMesh();
+        m.e[0].SetFlag(MN_USER);
+        m.e[3].SetFlag(MN_DEAD);
+        m.AddTri(b);
+        mn("added", m);
+        m.FillInMesh();
+        mn("added filled", m);
+        m.AddTri(a);
+        m.FillInMesh();
+        mn("added thrice", m);
+        m.SplitFlaggedEdges(MN_SEL | MN_USER);
+        mn("added split", m);
+        Mesh out;
+        m.OutToTri(out);
+        tri("added OutToTri", out);
+        m = b;
+        mn("assigned", m);
+        m.SetMapNum(3);
+        m.InitMap(2);
+        mn("assigned maps", m);
+        m.SetMapNum(0);
+        m.OutToTri(out);
+        tri("assigned OutToTri", out);
+    }
+    return steps;
+}
+
+}  // namespace mnident
+
+// Digests of the dumps, in the order RecordScenarios takes them.
+TEST(MNMeshIdentity, EveryStepGivesThePinnedMesh) {
+    const std::vector<mnident::Step> steps = mnident::RecordScenarios<MNMesh>();
+    static const std::uint64_t kPinned[] = {
+        0x9bae3bf163cb3303ull,  // empty AddTri
+        0x9bae3bf163cb3303ull,  // empty FillInMesh
+        0x9bae3bf163cb3303ull,  // empty Split
+        0xc7c0c797337a468eull,  // empty OutToTri
+        0x9bae3bf163cb3303ull,  // empty rebuilt
+        0x9bae3bf163cb3303ull,  // empty split again
+        0xe5dfc11c1bba43b6ull,  // no faces AddTri
+        0xe5dfc11c1bba43b6ull,  // no faces FillInMesh
+        0xe5dfc11c1bba43b6ull,  // no faces Split
+        0xbd9518734a9aeacdull,  // no faces OutToTri
+        0xe5dfc11c1bba43b6ull,  // no faces rebuilt
+        0xe5dfc11c1bba43b6ull,  // no faces split again
+        0x07a7803850407012ull,  // line AddTri
+        0xffbaa39c6efc5a19ull,  // line FillInMesh
+        0x50ff82f7c4987b9eull,  // line Split
+        0xc86ac4d10473239aull,  // line OutToTri
+        0x50ff82f7c4987b9eull,  // line rebuilt
+        0x50ff82f7c4987b9eull,  // line split again
+        0x07a7803850407012ull,  // chain AddTri
+        0xa23bd222e111bfecull,  // chain FillInMesh
+        0x99b460a939a1881aull,  // chain Split
+        0xfc9d454b5120d608ull,  // chain OutToTri
+        0x99b460a939a1881aull,  // chain rebuilt
+        0x99b460a939a1881aull,  // chain split again
+        0xa73a1790b2ae2e4bull,  // bad AddTri
+        0xb9f7613f8596883full,  // bad FillInMesh
+        0xb9f7613f8596883full,  // bad Split
+        0xcdd07f2f50c2dbaeull,  // bad OutToTri
+        0xb9f7613f8596883full,  // bad rebuilt
+        0xb9f7613f8596883full,  // bad split again
+        0x81abf341587b4881ull,  // small busy AddTri
+        0xe09dae981cbed907ull,  // small busy FillInMesh
+        0xa5624846f0967b8aull,  // small busy Split
+        0xcd7ef3e22c30b5baull,  // small busy OutToTri
+        0xa5624846f0967b8aull,  // small busy rebuilt
+        0xa5624846f0967b8aull,  // small busy split again
+        0x5cfcaac9d60cb3a6ull,  // big AddTri
+        0x836aade6f1c2cf42ull,  // big FillInMesh
+        0xe625a98a15a01214ull,  // big Split
+        0x25ac8078ba94edebull,  // big OutToTri
+        0xe625a98a15a01214ull,  // big rebuilt
+        0xe625a98a15a01214ull,  // big split again
+        0xfb35bd16cb4e2583ull,  // small built
+        0xb019a90348cb6bcfull,  // small colours
+        0x728f78798820af97ull,  // small mapped
+        0x08d52e6bc1618d48ull,  // small user colours
+        0xda8a106f296c5245ull,  // small claim
+        0xda8a476f296e9d54ull,  // small propagate
+        0xda8a476f296e9d54ull,  // small propagate
+        0xda8a4d6f296edc52ull,  // small propagate
+        0xda8a526f296fd52full,  // small propagate
+        0xda8ae76f296b31b4ull,  // small propagate
+        0xda8a4a6f296ee787ull,  // small propagate
+        0xda8a526f296fd52full,  // small propagate
+        0xda8a526f296fd52full,  // small propagate
+        0xda8bab6f29608ae8ull,  // small propagate
+        0xda8bab6f29608ae8ull,  // small propagate
+        0xda8ae36f296b1e80ull,  // small propagate
+        0xda8a2e6f296d80ebull,  // small propagate
+        0xda8a016f296cc0c6ull,  // small propagate
+        0xda8a506f296fc685ull,  // small propagate
+        0xda8bce6f2963f0cbull,  // small propagate
+        0xda8a3b6f296d7418ull,  // small propagate
+        0xda8a036f296cd760ull,  // small propagate
+        0xda8a496f296efaaeull,  // small propagate
+        0xda8a266f296dcd43ull,  // small propagate off
+        0xda8a526f296fd52full,  // small propagate bad
+        0x04019ebd96b4af50ull,  // small flags
+        0x8a8d809da5554835ull,  // small OutToTri
+        0x442514636dde1b39ull,  // big built
+        0xfda42e3eb1e92ff6ull,  // big colours
+        0x5b735526cfc3d842ull,  // big mapped
+        0xe6f32cc1a66a8115ull,  // big user colours
+        0xdb2d9b6f23f15f38ull,  // big claim
+        0xdad2f26f2c77b00full,  // big propagate
+        0xdad2f26f2c77b00full,  // big propagate
+        0xdae94b6f2dbefcc8ull,  // big propagate
+        0xda8b0f6f29620ebcull,  // big propagate
+        0xdb5d826f20e9f2bfull,  // big propagate
+        0xda8a066f296c04e3ull,  // big propagate
+        0xda8a526f296fd52full,  // big propagate
+        0xda8a526f296fd52full,  // big propagate
+        0xdde9a26f13ef971full,  // big propagate
+        0xdde9a26f13ef971full,  // big propagate
+        0xdb6d5c6f214ce6d1ull,  // big propagate
+        0xdaec506f2a6cdc85ull,  // big propagate
+        0xdb4c4b6f219c37c8ull,  // big propagate
+        0xda8d046f2951fb59ull,  // big propagate
+        0xdb5fd26f20ff40afull,  // big propagate
+        0xdadb176f2c344cc4ull,  // big propagate
+        0xdb05546f2248db49ull,  // big propagate
+        0xdafbf26f2ac9350full,  // big propagate
+        0xdb33ee6f232896abull,  // big propagate off
+        0xda8a526f296fd52full,  // big propagate bad
+        0x0a15e36702759e39ull,  // big flags
+        0x51f25f522df17590ull,  // big OutToTri
+        0x2c05c4ca6159271bull,  // bad built
+        0xd13c1640905fd1c1ull,  // bad colours
+        0x0ef410286a801df8ull,  // bad mapped
+        0x80703562e7bc5021ull,  // bad user colours
+        0xda8a536f296fdf50ull,  // bad claim
+        0xda8a536f296fdf50ull,  // bad propagate
+        0xda8a536f296fdf50ull,  // bad propagate
+        0xda8a526f296fd52full,  // bad propagate
+        0xda8a526f296fd52full,  // bad propagate
+        0xda8a506f296fc685ull,  // bad propagate
+        0xda8a526f296fd52full,  // bad propagate
+        0xda8a526f296fd52full,  // bad propagate
+        0xda8a526f296fd52full,  // bad propagate
+        0xda8a526f296fd52full,  // bad propagate
+        0xda8a526f296fd52full,  // bad propagate
+        0xda8a516f296fc836ull,  // bad propagate
+        0xda8a536f296fdf50ull,  // bad propagate
+        0xda8a506f296fc685ull,  // bad propagate
+        0xda8a526f296fd52full,  // bad propagate
+        0xda8a526f296fd52full,  // bad propagate
+        0xda8a526f296fd52full,  // bad propagate
+        0xda8a536f296fdf50ull,  // bad propagate
+        0xda8a526f296fd52full,  // bad propagate
+        0xda8a526f296fd52full,  // bad propagate off
+        0xda8a526f296fd52full,  // bad propagate bad
+        0x8a62c3b69a26649bull,  // bad flags
+        0x4bfaaa9af4e12a7full,  // bad OutToTri
+        0xb0d62fb2feb70911ull,  // polygons
+        0xca52c780d78676b0ull,  // polygons split
+        0x8054990b9129683cull,  // polygons split sel
+        0x8054990b9129683cull,  // polygons split none
+        0x7215296ef9218a0bull,  // polygons OutToTri
+        0xfc2fd4bc080e5ef5ull,  // added
+        0xc265ea1fc107700cull,  // added filled
+        0x8d6183b1023ce8daull,  // added thrice
+        0x90dc47f3b1409652ull,  // added split
+        0x1afb848cc04b9015ull,  // added OutToTri
+        0xdf91f9d884ef805eull,  // assigned
+        0x9061579b0f946fb4ull,  // assigned maps
+        0xebce7dd0f00432a8ull,  // assigned OutToTri
+    };
+    const size_t pinned = sizeof(kPinned) / sizeof(kPinned[0]);
+    EXPECT_EQ(steps.size(), pinned);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const std::uint64_t d = steps[i].dump.Digest();
+        if (i < pinned) {
+            EXPECT_EQ(d, kPinned[i]) << i << ' ' << steps[i].label;
+        } else {
+            std::printf("        0x%016llxull,  // %s\n", static_cast<unsigned long long>(d), steps[i].label.c_str());
+        }
+    }
 }
