@@ -4,23 +4,17 @@
 // Edges are built by scanning faces 0.. and corners 0..deg-1: the first face that
 // holds an edge gives its v1 -> v2 direction and is its f1; the next face over the
 // same two vertices becomes f2. A further face over the same vertices (a
-// non-manifold edge) starts an edge of its own.
+// non-manifold edge) starts an edge of its own. The pairs seen so far are looked
+// up per lower vertex of the pair, in a table laid out from a count of the corners.
 #include "MNMesh.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
-#include <unordered_map>
 
 namespace {
 
 bool validChannel(int ch) { return ch >= 0 && ch < MAX_MESHMAPS; }
-
-std::uint64_t edgeKey(int a, int b) {
-    const auto lo = static_cast<std::uint32_t>(std::min(a, b));
-    const auto hi = static_cast<std::uint32_t>(std::max(a, b));
-    return (static_cast<std::uint64_t>(hi) << 32) | lo;
-}
 
 // A Mesh channel is taken over only when it is in step with the faces: one map face
 // per face, every index inside the map vertices.
@@ -31,6 +25,14 @@ bool meshChannelConsistent(const Mesh& m, int ch) {
     for (const TVFace& tf : map.tf)
         if (tf.t[0] >= nv || tf.t[1] >= nv || tf.t[2] >= nv) return false;
     return true;
+}
+
+// Room for `extra` more elements, growing geometrically so that repeated appends
+// stay linear.
+template <class T>
+void growFor(std::vector<T>& vec, size_t extra) {
+    const size_t need = vec.size() + extra;
+    if (need > vec.capacity()) vec.reserve(std::max(need, 2 * vec.capacity()));
 }
 
 struct DisjointSets {
@@ -91,36 +93,44 @@ bool MNMesh::faceValid(int fi) const {
 void MNMesh::fillDefaultMap(int ch, int firstFace) {
     MNMap& map = maps[ch].map;
     const int base = map.numv();
-    for (int i = 0; i < numv; ++i)
-        map.v.push_back(ch == 0 ? UVVert(1.0f, 1.0f, 1.0f) : v[i].p);
+    growFor(map.v, static_cast<size_t>(std::max(numv, 0)));
+    if (ch == 0) {
+        map.v.insert(map.v.end(), static_cast<size_t>(std::max(numv, 0)), UVVert(1.0f, 1.0f, 1.0f));
+    } else {
+        for (int i = 0; i < numv; ++i) map.v.push_back(v[i].p);
+    }
     map.f.resize(numf);
     for (int fi = firstFace; fi < numf; ++fi) {
         MNMapFace& mf = map.f[fi];
-        mf.deg = f[fi].deg;
+        const MNFace& face = f[fi];
+        mf.deg = face.deg;
         mf.tv.resize(mf.deg);
-        for (int k = 0; k < mf.deg; ++k) mf.tv[k] = base + f[fi].vtx[k];
+        int* tv = mf.tv.data();
+        const int* vtx = face.vtx.data();
+        for (int k = 0; k < mf.deg; ++k) tv[k] = base + vtx[k];
     }
 }
 
 void MNMesh::AddTri(const Mesh& m) {
     const int vBase = numv;
     const int fBase = numf;
+    growFor(v, static_cast<size_t>(std::max(m.numVerts, 0)));
     for (int i = 0; i < m.numVerts; ++i) {
-        MNVert nv;
+        MNVert& nv = v.emplace_back();
         nv.p = m.verts[i];
-        if (m.vertSel[i]) nv.SetFlag(MN_SEL);
-        v.push_back(nv);
+        if (m.vertSel[i]) nv.flags = MN_SEL;
     }
     numv = static_cast<int>(v.size());
 
     // Faces over a vertex that does not exist are not taken over.
     std::vector<int> taken;
-    taken.reserve(m.numFaces);
+    taken.reserve(std::max(m.numFaces, 0));
+    growFor(f, static_cast<size_t>(std::max(m.numFaces, 0)));
     const auto nVerts = static_cast<DWORD>(m.numVerts);
     for (int fi = 0; fi < m.numFaces; ++fi) {
         const Face& src = m.faces[fi];
         if (src.v[0] >= nVerts || src.v[1] >= nVerts || src.v[2] >= nVerts) continue;
-        MNFace nf;
+        MNFace& nf = f.emplace_back();
         nf.deg = 3;
         nf.vtx = {vBase + static_cast<int>(src.v[0]), vBase + static_cast<int>(src.v[1]),
                   vBase + static_cast<int>(src.v[2])};
@@ -129,13 +139,14 @@ void MNMesh::AddTri(const Mesh& m) {
         nf.smGroup = src.smGroup;
         nf.visedg = {static_cast<DWORD>(src.getEdgeVis(0)), static_cast<DWORD>(src.getEdgeVis(1)),
                      static_cast<DWORD>(src.getEdgeVis(2))};
-        if (m.faceSel[fi]) nf.SetFlag(MN_SEL);
-        f.push_back(nf);
-        BitArray sel(3);
+        if (m.faceSel[fi]) nf.flags = MN_SEL;
+        unsigned char sel = 0;
         for (int k = 0; k < 3; ++k)
-            if (m.edgeSel[fi * 3 + k]) sel.Set(k);
-        pendingEdgeSel_.push_back(sel);
-        pendingFaceBase_.push_back(numf);
+            if (m.edgeSel[fi * 3 + k]) sel |= static_cast<unsigned char>(1u << k);
+        if (sel) {
+            pendingFaceBase_.push_back(numf);
+            pendingEdgeSel_.push_back(sel);
+        }
         ++numf;
         taken.push_back(fi);
     }
@@ -165,8 +176,9 @@ void MNMesh::AddTri(const Mesh& m) {
         const int tBase = map.numv();
         map.v.insert(map.v.end(), m.Map(ch).tv.begin(), m.Map(ch).tv.end());
         map.f.resize(numf);
+        const TVFace* srcFaces = m.Map(ch).tf.data();
         for (size_t j = 0; j < taken.size(); ++j) {
-            const TVFace& tf = m.Map(ch).tf[taken[j]];
+            const TVFace& tf = srcFaces[taken[j]];
             MNMapFace& mf = map.f[fBase + j];
             mf.deg = 3;
             mf.tv = {tBase + static_cast<int>(tf.t[0]), tBase + static_cast<int>(tf.t[1]),
@@ -175,62 +187,98 @@ void MNMesh::AddTri(const Mesh& m) {
     }
 }
 
-void MNMesh::rebuildEdges(const std::vector<std::vector<DWORD>>& cornerFlags) {
+void MNMesh::rebuildEdges(const std::vector<int>& cornerBase, const std::vector<DWORD>& cornerFlags) {
     e.clear();
-    std::unordered_map<std::uint64_t, int> open;   // key -> latest edge over those vertices
-    open.reserve(static_cast<size_t>(numf) * 2);
+    // Live faces, and per lower vertex of a pair as many table slots as corners
+    // start at it: a slot holds the higher vertex and the latest edge over the pair.
+    std::vector<unsigned char> live(numf, 0);
+    std::vector<int> slotStart(static_cast<size_t>(std::max(numv, 0)) + 1, 0);
+    for (int fi = 0; fi < numf; ++fi) {
+        const MNFace& face = f[fi];
+        if (face.GetFlag(MN_DEAD) || !faceValid(fi)) continue;
+        live[fi] = 1;
+        const int* vtx = face.vtx.data();
+        for (int k = 0; k < face.deg; ++k) {
+            const int a = vtx[k], b = vtx[k + 1 < face.deg ? k + 1 : 0];
+            ++slotStart[std::min(a, b) + 1];
+        }
+    }
+    for (int i = 0; i < numv; ++i) slotStart[i + 1] += slotStart[i];
+    const int numSlots = slotStart[std::max(numv, 0)];
+    std::vector<int> slotEnd(slotStart.begin(), slotStart.end() - 1);
+    std::vector<int> slotHi(numSlots), slotEdge(numSlots);
+    e.reserve(numSlots);
+
     for (int fi = 0; fi < numf; ++fi) {
         MNFace& face = f[fi];
         face.edg.assign(std::max(face.deg, 0), -1);
-        if (face.GetFlag(MN_DEAD) || !faceValid(fi)) continue;
+        if (!live[fi]) continue;
+        const int* vtx = face.vtx.data();
+        const DWORD* flagsIn = cornerFlags.data() + cornerBase[fi];
         for (int k = 0; k < face.deg; ++k) {
-            const int a = face.vtx[k];
-            const int b = face.vtx[(k + 1) % face.deg];
-            const std::uint64_t key = edgeKey(a, b);
-            auto it = open.find(key);
+            const int a = vtx[k];
+            const int b = vtx[k + 1 < face.deg ? k + 1 : 0];
+            const int lo = std::min(a, b), hi = std::max(a, b);
+            int slot = -1;
+            for (int s = slotStart[lo], end = slotEnd[lo]; s < end; ++s)
+                if (slotHi[s] == hi) {
+                    slot = s;
+                    break;
+                }
             int ei;
-            if (it != open.end() && e[it->second].f2 < 0 && e[it->second].f1 != fi) {
-                ei = it->second;
+            if (slot >= 0 && e[slotEdge[slot]].f2 < 0 && e[slotEdge[slot]].f1 != fi) {
+                ei = slotEdge[slot];
                 e[ei].f2 = fi;
             } else {
-                MNEdge ne;
+                ei = static_cast<int>(e.size());
+                MNEdge& ne = e.emplace_back();
                 ne.v1 = a;
                 ne.v2 = b;
                 ne.f1 = fi;
-                ei = static_cast<int>(e.size());
-                e.push_back(ne);
-                open[key] = ei;
+                if (slot < 0) {
+                    slot = slotEnd[lo]++;
+                    slotHi[slot] = hi;
+                }
+                slotEdge[slot] = ei;
             }
             face.edg[k] = ei;
-            if (fi < static_cast<int>(cornerFlags.size()) &&
-                k < static_cast<int>(cornerFlags[fi].size()))
-                e[ei].flags |= cornerFlags[fi][k];
+            e[ei].flags |= flagsIn[k];
         }
     }
     nume = static_cast<int>(e.size());
 }
 
+void MNMesh::cornerFlagsFromEdges(std::vector<int>& cornerBase, std::vector<DWORD>& cornerFlags) const {
+    cornerBase.assign(static_cast<size_t>(std::max(numf, 0)) + 1, 0);
+    for (int fi = 0; fi < numf; ++fi) cornerBase[fi + 1] = cornerBase[fi] + std::max(f[fi].deg, 0);
+    cornerFlags.assign(cornerBase[std::max(numf, 0)], 0);
+    for (int fi = 0; fi < numf; ++fi) {
+        const MNFace& face = f[fi];
+        const int n = std::min(face.deg, static_cast<int>(face.edg.size()));
+        DWORD* out = cornerFlags.data() + cornerBase[fi];
+        for (int k = 0; k < n; ++k) {
+            const int ei = face.edg[k];
+            if (ei >= 0 && ei < nume) out[k] = e[ei].flags & ~MN_DEAD;
+        }
+    }
+}
+
 void MNMesh::FillInMesh() {
     // Each corner carries the flags of the edge it had before, plus the edge
     // selection that AddTri brought from the triangle mesh.
-    std::vector<std::vector<DWORD>> cornerFlags(numf);
-    for (int fi = 0; fi < numf; ++fi) {
-        const MNFace& face = f[fi];
-        cornerFlags[fi].assign(std::max(face.deg, 0), 0);
-        for (int k = 0; k < face.deg && k < static_cast<int>(face.edg.size()); ++k) {
-            const int ei = face.edg[k];
-            if (ei >= 0 && ei < nume) cornerFlags[fi][k] = e[ei].flags & ~MN_DEAD;
-        }
-    }
+    std::vector<int> cornerBase;
+    std::vector<DWORD> cornerFlags;
+    cornerFlagsFromEdges(cornerBase, cornerFlags);
     for (size_t j = 0; j < pendingFaceBase_.size(); ++j) {
         const int fi = pendingFaceBase_[j];
         if (fi < 0 || fi >= numf) continue;
-        for (int k = 0; k < 3 && k < static_cast<int>(cornerFlags[fi].size()); ++k)
-            if (pendingEdgeSel_[j][k]) cornerFlags[fi][k] |= MN_SEL;
+        const int n = std::min(3, std::max(f[fi].deg, 0));
+        for (int k = 0; k < n; ++k)
+            if (pendingEdgeSel_[j] & (1u << k)) cornerFlags[cornerBase[fi] + k] |= MN_SEL;
     }
     pendingEdgeSel_.clear();
     pendingFaceBase_.clear();
-    rebuildEdges(cornerFlags);
+    rebuildEdges(cornerBase, cornerFlags);
 }
 
 // A vertex at the end of a flagged edge is split into one vertex per sector of its
@@ -262,34 +310,38 @@ void MNMesh::SplitFlaggedEdges(DWORD flag) {
 
     std::vector<char> onFlagged(numv, 0);
     bool any = false;
+    auto usable = [&](const MNEdge& ed) {
+        return !(ed.v1 < 0 || ed.v1 >= numv || ed.v2 < 0 || ed.v2 >= numv || ed.GetFlag(MN_DEAD));
+    };
+    for (const MNEdge& ed : e) {
+        if (!usable(ed) || !ed.GetFlag(flag)) continue;
+        onFlagged[ed.v1] = onFlagged[ed.v2] = 1;
+        any = true;
+    }
+    if (!any) return;
+
+    // Corners joined across unflagged edges between two live faces. A set's root is
+    // always its lowest corner, whatever the order of the unions.
+    std::vector<unsigned char> live(numf);
+    for (int fi = 0; fi < numf; ++fi) live[fi] = liveFace(fi) ? 1 : 0;
+    auto liveAt = [&](int fi) { return fi >= 0 && fi < numf && live[fi]; };
     DisjointSets sectors(numCorners);
     for (const MNEdge& ed : e) {
-        if (ed.v1 < 0 || ed.v1 >= numv || ed.v2 < 0 || ed.v2 >= numv || ed.GetFlag(MN_DEAD)) continue;
-        if (ed.GetFlag(flag)) {
-            onFlagged[ed.v1] = onFlagged[ed.v2] = 1;
-            any = true;
-            continue;
-        }
-        if (!liveFace(ed.f1) || !liveFace(ed.f2)) continue;
+        if (!usable(ed) || ed.GetFlag(flag)) continue;
+        if (!liveAt(ed.f1) || !liveAt(ed.f2)) continue;
         for (int vi : {ed.v1, ed.v2}) {
             const int c1 = cornerOf(ed.f1, vi), c2 = cornerOf(ed.f2, vi);
             if (c1 >= 0 && c2 >= 0) sectors.Union(c1, c2);
         }
     }
-    if (!any) return;
 
-    // Sector root -> the vertex its corners use from now on.
-    std::unordered_map<int, int> sectorVert;
+    // Sector root (a corner) -> the vertex its corners use from now on, -1 until
+    // the sector's first corner is met.
+    std::vector<int> sectorVert(numCorners, -1);
     std::vector<char> keptOnce(numv, 0);
-    std::vector<std::vector<DWORD>> cornerFlags(numf);
-    for (int fi = 0; fi < numf; ++fi) {
-        MNFace& face = f[fi];
-        cornerFlags[fi].assign(std::max(face.deg, 0), 0);
-        for (int k = 0; k < face.deg && k < static_cast<int>(face.edg.size()); ++k) {
-            const int ei = face.edg[k];
-            if (ei >= 0 && ei < nume) cornerFlags[fi][k] = e[ei].flags & ~MN_DEAD;
-        }
-    }
+    std::vector<int> flagBase;
+    std::vector<DWORD> cornerFlags;
+    cornerFlagsFromEdges(flagBase, cornerFlags);
     for (int fi = 0; fi < numf; ++fi) {
         if (!liveFace(fi)) continue;
         MNFace& face = f[fi];
@@ -297,9 +349,8 @@ void MNMesh::SplitFlaggedEdges(DWORD flag) {
             const int vi = face.vtx[k];
             if (!onFlagged[vi]) continue;
             const int root = sectors.Find(cornerBase[fi] + k);
-            auto it = sectorVert.find(root);
-            if (it != sectorVert.end()) {
-                face.vtx[k] = it->second;
+            if (sectorVert[root] >= 0) {
+                face.vtx[k] = sectorVert[root];
                 continue;
             }
             int target = vi;
@@ -310,11 +361,11 @@ void MNMesh::SplitFlaggedEdges(DWORD flag) {
                 ++numv;
             }
             keptOnce[vi] = 1;
-            sectorVert.emplace(root, target);
+            sectorVert[root] = target;
             face.vtx[k] = target;
         }
     }
-    rebuildEdges(cornerFlags);
+    rebuildEdges(flagBase, cornerFlags);
 }
 
 void MNMesh::OutToTri(Mesh& out) {

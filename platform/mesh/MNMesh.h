@@ -163,16 +163,19 @@ private:
         MNMap map;
     };
     std::vector<Channel> maps;
-    // Edge selection brought by AddTri, consumed by FillInMesh: per added face its
-    // three corner bits, and the face's index in this mesh.
-    std::vector<BitArray> pendingEdgeSel_;
+    // Edge selection brought by AddTri, consumed by FillInMesh: for each added face
+    // with a selected edge, its index in this mesh and its three corner bits.
     std::vector<int> pendingFaceBase_;
+    std::vector<unsigned char> pendingEdgeSel_;
 
     // A face of degree >= 1 whose vertex indices all exist.
     bool faceValid(int fi) const;
     // Default content of channel ch for faces firstFace.. (see InitMap).
     void fillDefaultMap(int ch, int firstFace);
-    // Rebuilds the edge list from the live faces; cornerFlags[f][k] is or-ed into the
-    // flags of the edge that corner k of face f starts.
-    void rebuildEdges(const std::vector<std::vector<DWORD>>& cornerFlags);
+    // Corner offsets per face (cornerBase[fi] .. cornerBase[fi + 1], max(deg, 0) each)
+    // and per corner the flags of the edge it starts now, without MN_DEAD.
+    void cornerFlagsFromEdges(std::vector<int>& cornerBase, std::vector<DWORD>& cornerFlags) const;
+    // Rebuilds the edge list from the live faces; cornerFlags[cornerBase[f] + k] is
+    // or-ed into the flags of the edge that corner k of face f starts.
+    void rebuildEdges(const std::vector<int>& cornerBase, const std::vector<DWORD>& cornerFlags);
 };
