@@ -35,6 +35,17 @@ void growFor(std::vector<T>& vec, size_t extra) {
     if (need > vec.capacity()) vec.reserve(std::max(need, 2 * vec.capacity()));
 }
 
+// A face of degree >= 1 whose vertex indices all lie in [0, numv).
+inline bool validFace(const MNFace& face, int numv) {
+    if (face.deg < 1 || static_cast<int>(face.vtx.size()) != face.deg) return false;
+    for (int vi : face.vtx)
+        if (vi < 0 || vi >= numv) return false;
+    return true;
+}
+
+// faceValid within this file, where it can be inlined.
+inline bool validAt(const MNMesh& m, int fi) { return fi >= 0 && fi < m.numf && validFace(m.f[fi], m.numv); }
+
 struct DisjointSets {
     std::vector<int> parent;
     explicit DisjointSets(int n) : parent(n) { std::iota(parent.begin(), parent.end(), 0); }
@@ -78,14 +89,7 @@ void MNMesh::Init() {
 
 void MNMesh::Clear() { Init(); }
 
-bool MNMesh::faceValid(int fi) const {
-    if (fi < 0 || fi >= numf) return false;
-    const MNFace& face = f[fi];
-    if (face.deg < 1 || static_cast<int>(face.vtx.size()) != face.deg) return false;
-    for (int vi : face.vtx)
-        if (vi < 0 || vi >= numv) return false;
-    return true;
-}
+bool MNMesh::faceValid(int fi) const { return fi >= 0 && fi < numf && validFace(f[fi], numv); }
 
 // Default content of channel ch for faces [firstFace, numf): map vertices appended
 // one per mesh vertex (white for channel 0, positions otherwise), map faces equal to
@@ -195,7 +199,7 @@ void MNMesh::rebuildEdges(const std::vector<int>& cornerBase, const std::vector<
     std::vector<int> slotStart(static_cast<size_t>(std::max(numv, 0)) + 1, 0);
     for (int fi = 0; fi < numf; ++fi) {
         const MNFace& face = f[fi];
-        if (face.GetFlag(MN_DEAD) || !faceValid(fi)) continue;
+        if (face.GetFlag(MN_DEAD) || !validAt(*this, fi)) continue;
         live[fi] = 1;
         const int* vtx = face.vtx.data();
         for (int k = 0; k < face.deg; ++k) {
@@ -306,7 +310,7 @@ void MNMesh::SplitFlaggedEdges(DWORD flag) {
             if (face.vtx[k] == vi) return cornerBase[fi] + k;
         return -1;
     };
-    auto liveFace = [&](int fi) { return fi >= 0 && fi < numf && !f[fi].GetFlag(MN_DEAD) && faceValid(fi); };
+    auto liveFace = [&](int fi) { return fi >= 0 && fi < numf && !f[fi].GetFlag(MN_DEAD) && validAt(*this, fi); };
 
     std::vector<char> onFlagged(numv, 0);
     bool any = false;
@@ -381,9 +385,17 @@ void MNMesh::OutToTri(Mesh& out) {
         int face;
         int c[3];
     };
-    std::vector<Tri> tris;
+    std::vector<unsigned char> live(numf, 0);
+    size_t numTris = 0;
     for (int fi = 0; fi < numf; ++fi) {
-        if (f[fi].GetFlag(MN_DEAD) || !faceValid(fi) || f[fi].deg < 3) continue;
+        if (f[fi].GetFlag(MN_DEAD) || !validAt(*this, fi) || f[fi].deg < 3) continue;
+        live[fi] = 1;
+        numTris += static_cast<size_t>(f[fi].deg - 2);
+    }
+    std::vector<Tri> tris;
+    tris.reserve(numTris);
+    for (int fi = 0; fi < numf; ++fi) {
+        if (!live[fi]) continue;
         for (int i = 1; i + 1 < f[fi].deg; ++i) tris.push_back({fi, {0, i, i + 1}});
     }
     out.setNumFaces(static_cast<int>(tris.size()));
@@ -469,7 +481,7 @@ void MNMesh::SetVertColor(const Color& c, int ch, DWORD flag) {
     // Per map vertex: used by a flagged vertex's corner, by an unflagged one.
     std::vector<char> byFlagged(nt, 0), byOther(nt, 0);
     for (int fi = 0; fi < numf; ++fi) {
-        if (!faceValid(fi)) continue;
+        if (!validAt(*this, fi)) continue;
         const MNMapFace& mf = map.f[fi];
         for (int k = 0; k < f[fi].deg && k < static_cast<int>(mf.tv.size()); ++k) {
             const int t = mf.tv[k];
@@ -490,7 +502,7 @@ void MNMesh::SetVertColor(const Color& c, int ch, DWORD flag) {
         }
     }
     for (int fi = 0; fi < numf; ++fi) {
-        if (!faceValid(fi)) continue;
+        if (!validAt(*this, fi)) continue;
         MNMapFace& mf = map.f[fi];
         for (int k = 0; k < f[fi].deg && k < static_cast<int>(mf.tv.size()); ++k) {
             const int t = mf.tv[k];
@@ -507,7 +519,7 @@ void MNMesh::ApplyMapper(const UVWMapper& mapper, int ch, BOOL useSel) {
     map.f.resize(numf);
     for (int fi = 0; fi < numf; ++fi) {
         const MNFace& face = f[fi];
-        if (face.GetFlag(MN_DEAD) || !faceValid(fi)) continue;
+        if (face.GetFlag(MN_DEAD) || !validAt(*this, fi)) continue;
         if (useSel && !face.GetFlag(MN_SEL)) continue;
         MNMapFace& mf = map.f[fi];
         mf.deg = face.deg;
@@ -560,7 +572,7 @@ int MNMesh::PropegateComponentFlags(int slTo, DWORD flTo, int slFrom, DWORD flFr
         if (slTo == MNM_SL_FACE && slFrom == MNM_SL_EDGE) { link(ed.f1, ei); link(ed.f2, ei); }
     }
     for (int fi = 0; fi < numf; ++fi) {
-        if (!faceValid(fi)) continue;
+        if (!validAt(*this, fi)) continue;
         for (int vi : f[fi].vtx) {
             if (slTo == MNM_SL_FACE && slFrom == MNM_SL_VERTEX) link(fi, vi);
             if (slTo == MNM_SL_VERTEX && slFrom == MNM_SL_FACE) link(vi, fi);
@@ -584,7 +596,7 @@ int MNMesh::PropegateComponentFlags(int slTo, DWORD flTo, int slFrom, DWORD flFr
 }
 
 Point3 MNMesh::GetFaceNormal(int fi, bool normalize) const {
-    if (!faceValid(fi)) return Point3(0.0f, 0.0f, 0.0f);
+    if (!validAt(*this, fi)) return Point3(0.0f, 0.0f, 0.0f);
     const MNFace& face = f[fi];
     Point3 n(0.0f, 0.0f, 0.0f);
     for (int k = 0; k < face.deg; ++k) {
@@ -613,7 +625,7 @@ bool MNMesh::CheckAllData() const {
     for (int fi = 0; fi < numf; ++fi) {
         const MNFace& face = f[fi];
         if (face.GetFlag(MN_DEAD)) continue;
-        if (!faceValid(fi) || static_cast<int>(face.edg.size()) != face.deg) return false;
+        if (!validAt(*this, fi) || static_cast<int>(face.edg.size()) != face.deg) return false;
         for (int k = 0; k < face.deg; ++k) {
             const int ei = face.edg[k];
             if (ei < 0 || ei >= nume) return false;
