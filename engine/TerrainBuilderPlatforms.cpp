@@ -22,10 +22,8 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -33,6 +31,7 @@
 #include "GeometryHelpers.h"
 #include "LandParams.h"
 #include "TerrainBuilder.h"
+#include "ThreadTeam.h"
 #include "platform/base/MString.h"
 #include "platform/core/Interface.h"
 #include "platform/geom/ClassID.h"
@@ -65,117 +64,6 @@ inline float Sqrt(double v) { return static_cast<float>(std::sqrt(v)); }
 void ProgressUpdate(Interface* ip, int pct) {
     if (ip) ip->ProgressUpdate(pct, TRUE, nullptr);
 }
-
-// A fixed team of worker threads for the parallel steps of one phase, started once
-// rather than per step. Participant 0 is the calling thread, 1 .. Size() - 1 the
-// workers. Run hands out items in index order to all participants; RunEach gives
-// every participant exactly one call with its own index (participant 0 is the one
-// that may talk to the host). Both return when every call is done and every worker
-// is idle again. Workers spin briefly between steps, then sleep.
-class SweepTeam {
-public:
-    explicit SweepTeam(int threads) {
-        for (int i = 1; i < threads; ++i) {
-            try {
-                workers_.emplace_back([this, i] { Work(i); });
-            } catch (...) {
-                break;   // fewer threads; the result does not depend on their number
-            }
-        }
-    }
-    ~SweepTeam() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_.store(true, std::memory_order_relaxed);
-            generation_.fetch_add(1, std::memory_order_release);
-        }
-        wake_.notify_all();
-        for (auto& t : workers_) t.join();
-    }
-    SweepTeam(const SweepTeam&) = delete;
-    SweepTeam& operator=(const SweepTeam&) = delete;
-
-    int Size() const { return static_cast<int>(workers_.size()) + 1; }
-
-    // body(i) for i in [0, count), in any distribution; body must not throw.
-    template <class Body>
-    void Run(int count, Body& body) {
-        if (count <= 0) return;
-        if (workers_.empty() || count == 1) {
-            for (int i = 0; i < count; ++i) body(i);
-            return;
-        }
-        Start(&body, [](void* ctx, int i) { (*static_cast<Body*>(ctx))(i); }, count, false);
-    }
-    // body(p) once for every participant p in [0, Size()); body must not throw.
-    template <class Body>
-    void RunEach(Body& body) {
-        if (workers_.empty()) {
-            body(0);
-            return;
-        }
-        Start(&body, [](void* ctx, int i) { (*static_cast<Body*>(ctx))(i); }, Size(), true);
-    }
-
-private:
-    void Start(void* ctx, void (*fn)(void*, int), int count, bool each) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ctx_ = ctx;
-            fn_ = fn;
-            count_ = count;
-            each_ = each;
-            next_.store(0, std::memory_order_relaxed);
-            busy_.store(static_cast<int>(workers_.size()), std::memory_order_relaxed);
-            generation_.fetch_add(1, std::memory_order_release);
-        }
-        wake_.notify_all();
-        Share(0);
-        while (busy_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
-    }
-    void Share(int participant) {
-        if (each_) {
-            fn_(ctx_, participant);
-            return;
-        }
-        for (;;) {
-            int i = next_.fetch_add(1, std::memory_order_relaxed);
-            if (i >= count_) return;
-            fn_(ctx_, i);
-        }
-    }
-    void Work(int participant) {
-        unsigned seen = 0;
-        for (;;) {
-            unsigned g = generation_.load(std::memory_order_acquire);
-            for (int spin = 0; g == seen && spin < 4000; ++spin) {
-                std::this_thread::yield();
-                g = generation_.load(std::memory_order_acquire);
-            }
-            if (g == seen) {
-                std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [&] { return generation_.load(std::memory_order_acquire) != seen; });
-                g = generation_.load(std::memory_order_acquire);
-            }
-            if (stop_.load(std::memory_order_acquire)) return;
-            seen = g;
-            Share(participant);
-            busy_.fetch_sub(1, std::memory_order_acq_rel);
-        }
-    }
-
-    std::vector<std::thread> workers_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::atomic<unsigned> generation_{0};
-    std::atomic<int> next_{0};
-    std::atomic<int> busy_{0};
-    int count_ = 0;
-    bool each_ = false;
-    void (*fn_)(void*, int) = nullptr;
-    void* ctx_ = nullptr;
-    std::atomic<bool> stop_{false};
-};
 
 // One source row y of a sweep with dy != 0: the nodes x in [x0, x1) of row y hand
 // their value on to (x + dx, y + dy). Source and target rows differ, so the nodes
@@ -295,7 +183,7 @@ struct SweepJob {
 // afterJob(j) is called on the calling thread for every job in order, once the
 // job and all before it are finished (the progress updates).
 template <class AfterJob>
-void RunPipeline(SweepTeam& team, const std::vector<SweepJob>& jobs, int n, AfterJob&& afterJob) {
+void RunPipeline(ThreadTeam& team, const std::vector<SweepJob>& jobs, int n, AfterJob&& afterJob) {
     constexpr int kGroup = 8;         // sweeps per group
     constexpr int kLeadRows = 8;      // rows the group's first sweep advances at a time
     const int count = static_cast<int>(jobs.size());
@@ -417,7 +305,7 @@ void ForRows(int n, int threads, Body&& body) {
         body(0, n);
         return;
     }
-    SweepTeam team(threads);
+    ThreadTeam team(threads);
     const int rowsPerItem = std::max(16, n / (team.Size() * 2));
     const int count = (n + rowsPerItem - 1) / rowsPerItem;
     auto item = [&](int i) { body(i * rowsPerItem, std::min(n, (i + 1) * rowsPerItem)); };
@@ -766,7 +654,7 @@ void PlatformLayer::PropagateSlopes() {
             jobs.push_back(SweepJob{lowerGrid, SweepPlan(n, downStep, steps[i][0], steps[i][1]), true});
             jobs.push_back(SweepJob{upperGrid, SweepPlan(n, upStep, steps[i][0], steps[i][1]), false});
         }
-        SweepTeam team(threads);
+        ThreadTeam team(threads);
         if (team.Size() > 1) {
             RunPipeline(team, jobs, n, update);
             return;

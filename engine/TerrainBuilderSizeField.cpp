@@ -28,16 +28,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <thread>
-#include <type_traits>
 #include <vector>
 
 #include "SizeField.h"
 #include "TerrainBuilder.h"
+#include "ThreadTeam.h"
 #include "platform/core/Interface.h"
 
 namespace {
@@ -51,78 +49,6 @@ inline void Relax(const float* src, float* dst, float d) {
     float v = *src + d;
     *dst = v < *dst ? v : *dst;
 }
-
-// A fixed team of threads, started once per phase. RunEach runs body(i) once on
-// each member i = 0 .. Size() - 1 (0 is the calling thread) and returns when all
-// are done; every member is a thread of its own, so members may wait for each
-// other. A team that cannot start a thread works with fewer members.
-class Team {
-public:
-    explicit Team(int threads) {
-        try {
-            for (int i = 1; i < threads; ++i) workers_.emplace_back([this, i] { Work(i); });
-        } catch (...) {
-            // Fewer members; the results do not depend on their number.
-        }
-    }
-    ~Team() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-            ++generation_;
-        }
-        wake_.notify_all();
-        for (std::thread& t : workers_) t.join();
-    }
-    Team(const Team&) = delete;
-    Team& operator=(const Team&) = delete;
-
-    int Size() const { return 1 + static_cast<int>(workers_.size()); }
-
-    template <class Body>
-    void RunEach(Body&& body) {
-        if (workers_.empty()) {
-            body(0);
-            return;
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            call_ = [](void* b, int i) { (*static_cast<std::remove_reference_t<Body>*>(b))(i); };
-            body_ = &body;
-            busy_ = static_cast<int>(workers_.size());
-            ++generation_;
-        }
-        wake_.notify_all();
-        body(0);
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return busy_ == 0; });
-    }
-
-private:
-    void Work(int index) {
-        unsigned seen = 0;
-        for (;;) {
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [&] { return generation_ != seen; });
-                seen = generation_;
-                if (stop_) return;
-            }
-            call_(body_, index);
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (--busy_ == 0) done_.notify_one();
-        }
-    }
-
-    std::vector<std::thread> workers_;
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
-    unsigned generation_ = 0;
-    bool stop_ = false;
-    int busy_ = 0;
-    void (*call_)(void*, int) = nullptr;
-    void* body_ = nullptr;
-};
 
 // Rows are swept in groups of this many, side by side, so that their independent
 // chains of dependent additions overlap.
@@ -275,7 +201,7 @@ inline float WantedLength(const Matrix2x2& m, const Point2& d) {
 
 void LimitGrowth(int n, float step, float* S, int threads) {
     if (n < 2 || S == nullptr) return;
-    Team team(std::max(1, threads));
+    ThreadTeam team(std::max(1, threads));
     Strips strips(n, n, team.Size());
     team.RunEach([&](int s) {
         if (s >= strips.Count()) return;
@@ -324,7 +250,7 @@ void TerrainBuilder::BuildSizeField() {
     const size_t stride = PaddedStride(nn);
     std::vector<float> S(stride * nn);  // wanted lengths, row y at y * stride
     std::vector<Matrix2x2> field(count);
-    Team team(std::max(1, threads));
+    ThreadTeam team(std::max(1, threads));
     Strips strips(nn, stride, team.Size());
 
     Interface* ip = GetCOREInterface();
