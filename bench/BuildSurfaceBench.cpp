@@ -16,8 +16,6 @@
 // for bit; consistent, 1 when the mesh passes CheckConsistency.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,13 +23,12 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench/fixtures/BenchCounters.h"
 #include "bench/fixtures/TerrainFixture.h"
 #include "engine/TerrainBuilder.h"
 #include "platform/core/Interface.h"
-#include "platform/params/ParamBlock2.h"
 
 namespace {
 
@@ -44,22 +41,12 @@ struct Scene {
 Scene& GetScene(int it) {
     static std::unique_ptr<Scene> scene;
     if (scene && scene->options.interations == it) return *scene;
-    if (scene && scene->fixture.pb) scene->fixture.pb->DeleteThis();
+    if (scene) ReleaseTerrainFixture(scene->fixture);
     scene = std::make_unique<Scene>();
-    scene->options.platforms = true;
-    scene->options.steepGround = true;
-    scene->options.interations = it;
+    scene->options = PhaseBenchOptions(it);
     scene->fixture = BuildTerrainFixture(scene->options);
     return *scene;
 }
-
-double PeakRssMB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;  // kilobytes on Linux
-}
-
-int AllCores() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 struct Mesh {
     std::vector<GenVertex> vertices;
@@ -81,10 +68,9 @@ bool SameMesh(const TerrainBuilder& b, const Mesh& m) {
 
 void BM_BuildSurface(benchmark::State& state) {
     const int it = static_cast<int>(state.range(0));
-    const int threads = state.range(1) == 0 ? AllCores() : static_cast<int>(state.range(1));
+    const int threads = ThreadsArg(state.range(1));
     Scene& scene = GetScene(it);
     static std::map<int, Mesh> serialMesh;
-    static std::map<int, double> serialSeconds;
     Interface* ip = GetCOREInterface();
     bool identical = true, consistent = true;
     double total = 0.0, arraysMB = 0.0;
@@ -123,27 +109,14 @@ void BM_BuildSurface(benchmark::State& state) {
         state.ResumeTiming();
     }
     const double seconds = total / std::max<benchmark::IterationCount>(1, state.iterations());
-    if (threads == 1) serialSeconds[it] = seconds;
-    state.counters["n"] = n;
-    state.counters["threads"] = threads;
+    ReportThreadedRun(state, 0, it, threads, seconds, identical, n);
     state.counters["triangles"] = triangles;
     state.counters["vertices"] = vertices;
     state.counters["arraysMB"] = arraysMB;
-    state.counters["peakRssMB"] = PeakRssMB();
-    state.counters["speedup"] = serialSeconds.count(it) ? serialSeconds[it] / seconds : 0.0;
-    state.counters["identical"] = identical ? 1 : 0;
     state.counters["consistent"] = consistent ? 1 : 0;
 }
 
-// Arguments: "Interations", threads (0 = all cores). One-thread runs come first so
-// that the others can report their speed-up and identity.
-void Args(benchmark::internal::Benchmark* b) {
-    for (int it : {9, 10, 11})
-        for (int threads : {1, 8, 0}) b->Args({it, threads});
-    b->ArgNames({"it", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
-}
-
-BENCHMARK(BM_BuildSurface)->Apply(Args);
+BENCHMARK(BM_BuildSurface)->Apply(ThreadedPhaseArgs);
 
 }  // namespace
 

@@ -16,8 +16,6 @@
 // list lacks (a vertex lists at most 17 triangles as they are made).
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,10 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/fixtures/BenchCounters.h"
 #include "bench/fixtures/TerrainFixture.h"
 #include "engine/TerrainBuilder.h"
-#include "platform/core/Interface.h"
-#include "platform/params/ParamBlock2.h"
 
 namespace {
 
@@ -48,30 +45,25 @@ Site& GetSite(int it) {
     site = std::make_unique<Site>();
     Site& s = *site;
     s.it = it;
-    TerrainFixtureOptions o;
-    o.platforms = true;
-    o.steepGround = true;
-    o.interations = it;
-    TerrainFixture fx = BuildTerrainFixture(o);
-    {
-        TerrainBuilder b;
-        b.BuildSurface(fx.pb);
-        s.n = b.n;
-        s.cell = b.cell;
-        s.origin = b.origin;
-        s.defaultId = b.defaultId;
-        s.ids = b.ids;
-        s.sizeField = b.sizeField;
-    }
-    fx.pb->DeleteThis();
-    GetCOREInterface()->Reset();
+    TerrainBuilder b;
+    BuildFixtureUpTo(PhaseBenchOptions(it), FixtureStage::Surface, b);
+    s.n = b.n;
+    s.cell = b.cell;
+    s.origin = b.origin;
+    s.defaultId = b.defaultId;
+    s.ids = b.ids;
+    s.sizeField = b.sizeField;
     return s;
 }
 
-double PeakRssMB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+// Gives b the site's grid and ids, as the generator finds them after the size
+// field; the size field is the caller's.
+void StartFrom(const Site& s, TerrainBuilder& b) {
+    b.n = s.n;
+    b.cell = s.cell;
+    b.origin = s.origin;
+    b.defaultId = s.defaultId;
+    b.ids = s.ids;
 }
 
 // Uses of vertices by triangles that the vertices' lists lack.
@@ -126,11 +118,7 @@ void RunFront(benchmark::State& state, TerrainBuilder& b) {
 void BM_GeneratorOnBuild(benchmark::State& state) {
     Site& s = GetSite(static_cast<int>(state.range(0)));
     TerrainBuilder b;
-    b.n = s.n;
-    b.cell = s.cell;
-    b.origin = s.origin;
-    b.defaultId = s.defaultId;
-    b.ids = s.ids;
+    StartFrom(s, b);
     b.sizeField = s.sizeField;
     RunFront(state, b);
 }
@@ -140,11 +128,7 @@ void BM_GeneratorUniform(benchmark::State& state) {
     Site& s = GetSite(10);
     const float edge = static_cast<float>(state.range(0));
     TerrainBuilder b;
-    b.n = s.n;
-    b.cell = s.cell;
-    b.origin = s.origin;
-    b.defaultId = s.defaultId;
-    b.ids = s.ids;
+    StartFrom(s, b);
     const float h = edge * s.cell;
     b.sizeField.assign(s.sizeField.size(), Matrix2x2(Point2(h, 0.0f), Point2(0.0f, h)));
     RunFront(state, b);

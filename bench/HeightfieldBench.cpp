@@ -12,7 +12,6 @@
 #include "engine/TerrainBuilder.h"
 #include "platform/base/CallLog.h"
 #include "platform/core/Interface.h"
-#include "platform/params/ParamBlock2.h"
 
 namespace {
 
@@ -38,8 +37,7 @@ void BM_SampleAndFit(benchmark::State& state) {
     }
     state.counters["samples"] = samples;
     state.counters["n"] = side;
-    fx.pb->DeleteThis();
-    ip->Reset();
+    ReleaseTerrainFixture(fx);
 }
 BENCHMARK(BM_SampleAndFit)->Arg(8)->Arg(10)->Arg(11)->Unit(benchmark::kMillisecond);
 
@@ -55,8 +53,7 @@ void BM_SampleSplines(benchmark::State& state) {
         b.SampleSplines(fx.pb, it);
         benchmark::DoNotOptimize(b.samples.data());
     }
-    fx.pb->DeleteThis();
-    GetCOREInterface()->Reset();
+    ReleaseTerrainFixture(fx);
 }
 BENCHMARK(BM_SampleSplines)->Arg(10)->Unit(benchmark::kMillisecond);
 
@@ -64,18 +61,13 @@ BENCHMARK(BM_SampleSplines)->Arg(10)->Unit(benchmark::kMillisecond);
 // every second sample on the 1025 x 1025 grid.
 void BM_RelaxGrid(benchmark::State& state) {
     CallLog::SetEnabled(false);
-    TerrainFixtureOptions o;
-    TerrainFixture fx = BuildTerrainFixture(o);
     TerrainBuilder b;
-    b.SampleSplines(fx.pb, 10);
-    b.FitHeightfield(10);
+    BuildFixtureUpTo(TerrainFixtureOptions(), FixtureStage::Heightfield, b);
     for (auto _ : state) {
         b.RelaxGrid(2);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 4 * (b.sampleCount / 2));
-    fx.pb->DeleteThis();
-    GetCOREInterface()->Reset();
 }
 BENCHMARK(BM_RelaxGrid)->Unit(benchmark::kMillisecond);
 

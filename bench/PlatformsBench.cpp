@@ -17,23 +17,20 @@
 // identical, 1 when this run's envelopes equal the one-thread run's bit for bit.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "bench/fixtures/BenchCounters.h"
 #include "bench/fixtures/TerrainFixture.h"
 #include "engine/LandParams.h"
 #include "engine/PlatformLayer.h"
 #include "engine/TerrainBuilder.h"
 #include "platform/core/Interface.h"
-#include "platform/params/ParamBlock2.h"
 #include "platform/scene/INode.h"
 #include "platform/scene/Object.h"
 
@@ -56,16 +53,14 @@ struct Site {
 Site& GetSite(int it) {
     static std::unique_ptr<Site> site;
     if (site && site->options.interations == it) return *site;
-    if (site && site->fixture.pb) site->fixture.pb->DeleteThis();
+    if (site) ReleaseTerrainFixture(site->fixture);
     site = std::make_unique<Site>();
     Site& s = *site;
-    s.options.platforms = true;
-    s.options.steepGround = true;
-    s.options.interations = it;
+    s.options = PhaseBenchOptions(it);
     s.fixture = BuildTerrainFixture(s.options);
 
     TerrainBuilder builder;
-    builder.SampleSplines(s.fixture.pb, it);
+    BuildFixtureUpTo(s.fixture, FixtureStage::Samples, builder);
     s.origin = builder.origin;
     s.n = (1 << it) + 1;
     s.cell = builder.extent;
@@ -96,35 +91,14 @@ Site& GetSite(int it) {
     return s;
 }
 
-double PeakRssMB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;   // kilobytes on Linux
-}
-
-int AllCores() { return std::max(1u, std::thread::hardware_concurrency()); }
-
-// Seconds per iteration of the one-thread runs, by benchmark and "Interations".
-std::map<std::pair<int, int>, double>& SerialSeconds() {
-    static std::map<std::pair<int, int>, double> m;
-    return m;
-}
-
 void Report(benchmark::State& state, int kind, int it, int threads, double seconds, bool identical, int n) {
-    auto& serial = SerialSeconds();
-    if (threads == 1) serial[{kind, it}] = seconds;
-    const auto found = serial.find({kind, it});
-    state.counters["n"] = n;
-    state.counters["threads"] = threads;
+    ReportThreadedRun(state, kind, it, threads, seconds, identical, n);
     state.counters["layerMB"] = 8.0 * n * n * 4 / (1024.0 * 1024.0);
-    state.counters["peakRssMB"] = PeakRssMB();
-    state.counters["speedup"] = found != serial.end() ? found->second / seconds : 0.0;
-    state.counters["identical"] = identical ? 1 : 0;
 }
 
 void BM_PlatformPhase(benchmark::State& state) {
     const int it = static_cast<int>(state.range(0));
-    const int threads = state.range(1) == 0 ? AllCores() : static_cast<int>(state.range(1));
+    const int threads = ThreadsArg(state.range(1));
     Site& s = GetSite(it);
     Interface* ip = GetCOREInterface();
     std::vector<float> heights;
@@ -162,7 +136,7 @@ void BM_PlatformPhase(benchmark::State& state) {
 
 void BM_SlopeSweeps(benchmark::State& state) {
     const int it = static_cast<int>(state.range(0));
-    const int threads = state.range(1) == 0 ? AllCores() : static_cast<int>(state.range(1));
+    const int threads = ThreadsArg(state.range(1));
     Site& s = GetSite(it);
     Interface* ip = GetCOREInterface();
     PlatformLayer layer;
@@ -196,16 +170,8 @@ void BM_SlopeSweeps(benchmark::State& state) {
     Report(state, 1, it, threads, total / state.iterations(), identical, s.n);
 }
 
-// Arguments: "Interations", threads (0 = all cores). One-thread runs come first so
-// that the others can report their speed-up.
-void Args(benchmark::internal::Benchmark* b) {
-    for (int it : {9, 10, 11})
-        for (int threads : {1, 8, 0}) b->Args({it, threads});
-    b->ArgNames({"it", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
-}
-
-BENCHMARK(BM_SlopeSweeps)->Apply(Args);
-BENCHMARK(BM_PlatformPhase)->Apply(Args);
+BENCHMARK(BM_SlopeSweeps)->Apply(ThreadedPhaseArgs);
+BENCHMARK(BM_PlatformPhase)->Apply(ThreadedPhaseArgs);
 
 }  // namespace
 

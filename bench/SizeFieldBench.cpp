@@ -14,23 +14,18 @@
 // identical, 1 when this run's result equals the one-thread run's bit for bit.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <thread>
-#include <utility>
 #include <vector>
 
+#include "bench/fixtures/BenchCounters.h"
 #include "bench/fixtures/TerrainFixture.h"
 #include "engine/SizeField.h"
 #include "engine/TerrainBuilder.h"
 #include "platform/core/Interface.h"
-#include "platform/params/ParamBlock2.h"
 
 namespace {
 
@@ -51,65 +46,36 @@ Site& GetSite(int it) {
     site = std::make_unique<Site>();
     Site& s = *site;
     s.it = it;
-    TerrainFixtureOptions o;
-    o.platforms = true;
-    o.steepGround = true;
-    o.interations = it;
-    TerrainFixture fx = BuildTerrainFixture(o);
-    {
-        TerrainBuilder b;
-        b.BuildSurface(fx.pb);
-        s.n = b.n;
-        s.cell = b.cell;
-        s.origin = b.origin;
-        s.heights = b.heights;
-        // The wanted lengths along the direction pi / 4, as one pass of the phase
-        // hands them to the growth limit.
-        std::vector<Matrix2x2> M(static_cast<size_t>(s.n) * s.n);
-        float r = s.n * s.cell * 0.1f;
-        std::fill(M.begin(), M.end(), Matrix2x2(Point2(1.0f / r, 0.0f), Point2(0.0f, 1.0f / r)));
-        for (int y = 1; y + 1 < s.n; ++y)
-            for (int x = 1; x + 1 < s.n; ++x) b.CurvatureMetric(x, y, M[static_cast<size_t>(y) * s.n + x]);
-        Point2 d(0.70710677f, 0.70710677f);
-        s.sizes.resize(M.size());
-        for (size_t i = 0; i < M.size(); ++i) {
-            float len = M[i].RowCombination(d).Length();
-            s.sizes[i] = len > 0.0f ? 1.0f / len : INFINITY;
-        }
+    TerrainBuilder b;
+    BuildFixtureUpTo(PhaseBenchOptions(it), FixtureStage::Surface, b);
+    s.n = b.n;
+    s.cell = b.cell;
+    s.origin = b.origin;
+    s.heights = b.heights;
+    // The wanted lengths along the direction pi / 4, as one pass of the phase
+    // hands them to the growth limit.
+    std::vector<Matrix2x2> M(static_cast<size_t>(s.n) * s.n);
+    float r = s.n * s.cell * 0.1f;
+    std::fill(M.begin(), M.end(), Matrix2x2(Point2(1.0f / r, 0.0f), Point2(0.0f, 1.0f / r)));
+    for (int y = 1; y + 1 < s.n; ++y)
+        for (int x = 1; x + 1 < s.n; ++x) b.CurvatureMetric(x, y, M[static_cast<size_t>(y) * s.n + x]);
+    Point2 d(0.70710677f, 0.70710677f);
+    s.sizes.resize(M.size());
+    for (size_t i = 0; i < M.size(); ++i) {
+        float len = M[i].RowCombination(d).Length();
+        s.sizes[i] = len > 0.0f ? 1.0f / len : INFINITY;
     }
-    fx.pb->DeleteThis();
-    GetCOREInterface()->Reset();
     return s;
 }
 
-double PeakRssMB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;  // kilobytes on Linux
-}
-
-int AllCores() { return std::max(1u, std::thread::hardware_concurrency()); }
-
-std::map<std::pair<int, int>, double>& SerialSeconds() {
-    static std::map<std::pair<int, int>, double> m;
-    return m;
-}
-
 void Report(benchmark::State& state, int kind, int it, int threads, double seconds, bool identical, int n) {
-    auto& serial = SerialSeconds();
-    if (threads == 1) serial[{kind, it}] = seconds;
-    const auto found = serial.find({kind, it});
-    state.counters["n"] = n;
-    state.counters["threads"] = threads;
+    ReportThreadedRun(state, kind, it, threads, seconds, identical, n);
     state.counters["phaseMB"] = (kind == 0 ? 36.0 : 4.0) * n * n / (1024.0 * 1024.0);
-    state.counters["peakRssMB"] = PeakRssMB();
-    state.counters["speedup"] = found != serial.end() ? found->second / seconds : 0.0;
-    state.counters["identical"] = identical ? 1 : 0;
 }
 
 void BM_BuildSizeField(benchmark::State& state) {
     const int it = static_cast<int>(state.range(0));
-    const int threads = state.range(1) == 0 ? AllCores() : static_cast<int>(state.range(1));
+    const int threads = ThreadsArg(state.range(1));
     Site& s = GetSite(it);
     Interface* ip = GetCOREInterface();
     TerrainBuilder b;
@@ -137,7 +103,7 @@ void BM_BuildSizeField(benchmark::State& state) {
 
 void BM_LimitGrowth(benchmark::State& state) {
     const int it = static_cast<int>(state.range(0));
-    const int threads = state.range(1) == 0 ? AllCores() : static_cast<int>(state.range(1));
+    const int threads = ThreadsArg(state.range(1));
     Site& s = GetSite(it);
     std::vector<float> S;
     double total = 0.0;
@@ -158,16 +124,8 @@ void BM_LimitGrowth(benchmark::State& state) {
     Report(state, 1, it, threads, total / state.iterations(), identical, s.n);
 }
 
-// Arguments: "Interations", threads (0 = all cores). One-thread runs come first so
-// that the others can report their speed-up and identity.
-void Args(benchmark::internal::Benchmark* b) {
-    for (int it : {9, 10, 11})
-        for (int threads : {1, 8, 0}) b->Args({it, threads});
-    b->ArgNames({"it", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
-}
-
-BENCHMARK(BM_BuildSizeField)->Apply(Args);
-BENCHMARK(BM_LimitGrowth)->Apply(Args);
+BENCHMARK(BM_BuildSizeField)->Apply(ThreadedPhaseArgs);
+BENCHMARK(BM_LimitGrowth)->Apply(ThreadedPhaseArgs);
 
 }  // namespace
 
