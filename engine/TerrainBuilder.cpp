@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <tuple>
 
 #include "LandParams.h"
 #include "PlatformLayer.h"
@@ -178,19 +179,13 @@ bool TerrainBuilder::BuildSurface(IParamBlock2* pb) {
     if (!pb) return false;
     Interface* ip = GetCOREInterface();
 
-    // What a failed build puts back (the arrays are freed instead).
-    struct Scalars {
-        int sampleCount;
-        float cell;
-        Point2 origin, centre;
-        int n;
-        float extent;
-        int defaultId, vertexCount, vertexCapacity, triangleCount, triangleCapacity, frontStart;
-        float frontValue;
+    // What a failed build puts back (the arrays are freed instead): the scalars,
+    // named once here, saved as values.
+    auto scalars = [this] {
+        return std::tie(sampleCount, cell, origin, centre, n, extent, defaultId, vertexCount, vertexCapacity,
+                        triangleCount, triangleCapacity, frontStart, frontValue);
     };
-    const Scalars before{sampleCount,      cell,       origin,      centre,         n,
-                         extent,           defaultId,  vertexCount, vertexCapacity, triangleCount,
-                         triangleCapacity, frontStart, frontValue};
+    const auto before = std::apply([](const auto&... v) { return std::make_tuple(v...); }, scalars());
 
     try {
         int it = 0;
@@ -260,19 +255,7 @@ bool TerrainBuilder::BuildSurface(IParamBlock2* pb) {
         Free(vertices);
         Free(triangles);
         built = false;
-        sampleCount = before.sampleCount;
-        cell = before.cell;
-        origin = before.origin;
-        centre = before.centre;
-        n = before.n;
-        extent = before.extent;
-        defaultId = before.defaultId;
-        vertexCount = before.vertexCount;
-        vertexCapacity = before.vertexCapacity;
-        triangleCount = before.triangleCount;
-        triangleCapacity = before.triangleCapacity;
-        frontStart = before.frontStart;
-        frontValue = before.frontValue;
+        scalars() = before;
         return false;
     }
 }

@@ -39,6 +39,45 @@ inline int CellIndex(float g, float maxIndex) {
     return static_cast<int>(g);
 }
 
+// A world XY point in its grid cell: the offset of the cell's lower-left node in
+// the grid array and the point's bilinear weights, fx and fy towards the cell's
+// right and upper nodes, ux = 1 - fx and uy = 1 - fy towards its left and lower
+// ones. Not clamped: outside the domain the point lies in the nearest border
+// cell, its weights beyond [0, 1], so that the cell's plane continues.
+struct CellPoint {
+    size_t node;
+    float fx, fy, ux, uy;
+
+    // The bilinear height at the point; k is the cell's lower-left node of a grid
+    // whose rows lie `row` floats apart.
+    float Blend(const float* k, size_t row) const {
+        return (k[0] * ux + k[1] * fx) * uy + (k[row] * ux + k[row + 1] * fx) * fy;
+    }
+};
+
+// The placement of an n x n grid (n >= 2), for locating points in its cells.
+struct GridFrame {
+    float ox, oy, cell, maxIndex;
+    size_t row;
+
+    GridFrame(const Point2& origin, float c, int n)
+        : ox(origin.x), oy(origin.y), cell(c), maxIndex(static_cast<float>(n - 2)), row(static_cast<size_t>(n)) {}
+
+    CellPoint Locate(float x, float y) const {
+        const float gx = (x - ox) / cell;
+        const float gy = (y - oy) / cell;
+        const int ix = CellIndex(gx, maxIndex);
+        const int iy = CellIndex(gy, maxIndex);
+        CellPoint q;
+        q.fx = gx - static_cast<float>(ix);
+        q.fy = gy - static_cast<float>(iy);
+        q.ux = 1.0f - q.fx;
+        q.uy = 1.0f - q.fy;
+        q.node = static_cast<size_t>(iy) * row + static_cast<size_t>(ix);
+        return q;
+    }
+};
+
 // Throws std::bad_alloc when `bytes` exceed the build's memory budget, before the
 // allocation is tried: the system may promise memory it cannot deliver.
 void RequireBytes(std::uint64_t bytes) {
@@ -124,29 +163,20 @@ void TerrainBuilder::RelaxGrid(int stride) {
     if (stride < 1) stride = 1;
     if (n < 2 || sampleCount <= 0) return;
     float* h = heights.data();
-    const size_t row = static_cast<size_t>(n);
-    const float maxIndex = static_cast<float>(n - 2);
-    const float ox = origin.x, oy = origin.y, c = cell;
+    const GridFrame frame(origin, cell, n);
+    const size_t row = frame.row;
     const Point3* s = samples.data();
     const std::int64_t count = sampleCount;
     for (int pass = 0; pass < 4; ++pass) {
         for (std::int64_t i = 0; i < count; i += stride) {
             const Point3 p = s[i];
-            const float gx = (p.x - ox) / c;
-            const float gy = (p.y - oy) / c;
-            const int ix = CellIndex(gx, maxIndex);
-            const int iy = CellIndex(gy, maxIndex);
-            const float fx = gx - static_cast<float>(ix);
-            const float fy = gy - static_cast<float>(iy);
-            const float ux = 1.0f - fx;
-            const float uy = 1.0f - fy;
-            float* k = h + static_cast<size_t>(iy) * row + static_cast<size_t>(ix);
-            const float v = (k[0] * ux + k[1] * fx) * uy + (k[row] * ux + k[row + 1] * fx) * fy;
-            const float e = (p.z - v) * 0.3f;
-            k[0] += e * ux * uy;
-            k[1] += e * fx * uy;
-            k[row] += e * ux * fy;
-            k[row + 1] += e * fx * fy;
+            const CellPoint q = frame.Locate(p.x, p.y);
+            float* k = h + q.node;
+            const float e = (p.z - q.Blend(k, row)) * 0.3f;
+            k[0] += e * q.ux * q.uy;
+            k[1] += e * q.fx * q.uy;
+            k[row] += e * q.ux * q.fy;
+            k[row + 1] += e * q.fx * q.fy;
         }
     }
 }
@@ -274,17 +304,7 @@ void SmoothGrid(float* h, int n) {
 float TerrainBuilder::GridHeight(const Point2& p) const {
     if (!built || n < 2 || heights.size() < static_cast<size_t>(n) * static_cast<size_t>(n))
         return 0.0f;
-    const float gx = (p.x - origin.x) / cell;
-    const float gy = (p.y - origin.y) / cell;
-    const float maxIndex = static_cast<float>(n - 2);
-    const int ix = CellIndex(gx, maxIndex);
-    const int iy = CellIndex(gy, maxIndex);
-    // Not clamped: outside the domain the nearest border cell's plane continues.
-    const float fx = gx - static_cast<float>(ix);
-    const float fy = gy - static_cast<float>(iy);
-    const float ux = 1.0f - fx;
-    const float uy = 1.0f - fy;
-    const size_t row = static_cast<size_t>(n);
-    const float* k = heights.data() + static_cast<size_t>(iy) * row + static_cast<size_t>(ix);
-    return (k[0] * ux + k[1] * fx) * uy + (k[row] * ux + k[row + 1] * fx) * fy;
+    const GridFrame frame(origin, cell, n);
+    const CellPoint q = frame.Locate(p.x, p.y);
+    return q.Blend(heights.data() + q.node, frame.row);
 }

@@ -356,39 +356,33 @@ BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, Texmap*& v, Interval& valid
     return TRUE;
 }
 
-int IParamBlock2::GetInt(ParamID id, TimeValue t, int tabIndex) {
-    int v = 0;
+// The typed getters: GetValue's answer, or T's zero where it has none.
+template <class T>
+static T valueOrZero(IParamBlock2& pb, ParamID id, TimeValue t, int tabIndex) {
+    T v{};
     Interval iv = FOREVER;
-    GetValue(id, t, v, iv, tabIndex);
+    pb.GetValue(id, t, v, iv, tabIndex);
     return v;
+}
+
+int IParamBlock2::GetInt(ParamID id, TimeValue t, int tabIndex) {
+    return valueOrZero<int>(*this, id, t, tabIndex);
 }
 
 float IParamBlock2::GetFloat(ParamID id, TimeValue t, int tabIndex) {
-    float v = 0.0f;
-    Interval iv = FOREVER;
-    GetValue(id, t, v, iv, tabIndex);
-    return v;
+    return valueOrZero<float>(*this, id, t, tabIndex);
 }
 
 INode* IParamBlock2::GetINode(ParamID id, TimeValue t, int tabIndex) {
-    INode* v = nullptr;
-    Interval iv = FOREVER;
-    GetValue(id, t, v, iv, tabIndex);
-    return v;
+    return valueOrZero<INode*>(*this, id, t, tabIndex);
 }
 
 ReferenceTarget* IParamBlock2::GetReferenceTarget(ParamID id, TimeValue t, int tabIndex) {
-    ReferenceTarget* v = nullptr;
-    Interval iv = FOREVER;
-    GetValue(id, t, v, iv, tabIndex);
-    return v;
+    return valueOrZero<ReferenceTarget*>(*this, id, t, tabIndex);
 }
 
 Texmap* IParamBlock2::GetTexmap(ParamID id, TimeValue t, int tabIndex) {
-    Texmap* v = nullptr;
-    Interval iv = FOREVER;
-    GetValue(id, t, v, iv, tabIndex);
-    return v;
+    return valueOrZero<Texmap*>(*this, id, t, tabIndex);
 }
 
 BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, int v, int tabIndex) {
