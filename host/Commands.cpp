@@ -67,7 +67,8 @@ public:
             break;
         case ProgressCall::Update:
             if (c.hasTitle) title_ = c.title;
-            pct_ = c.percent;
+            // A bar cannot be fuller than full: the mesh phase may report past 100.
+            pct_ = std::clamp(c.percent, 0, 100);
             if (tty_) draw();
             break;
         case ProgressCall::End:
