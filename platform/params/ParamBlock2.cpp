@@ -69,30 +69,27 @@ void ParamBlockDesc2::read(std::va_list* ap) {
     if (flags & P_VERSION) version = va_arg(*ap, int);
     if (flags & P_AUTO_CONSTRUCT) refno = va_arg(*ap, int);
     if (flags & P_AUTO_UI) {
-        if (flags & P_MULTIMAP) {
-            int count = va_arg(*ap, int);
-            if (count < 0 || count > 1000) {
-                fail("bad rollout count " + std::to_string(count));
-                return;
-            }
-            for (int k = 0; k < count; ++k) {
-                ParamRollout r;
-                r.mapId = va_arg(*ap, int);
-                r.dialogId = va_arg(*ap, int);
-                r.titleId = va_arg(*ap, int);
-                r.conditionFlags = va_arg(*ap, int);
-                r.rollupFlags = va_arg(*ap, int);
-                r.proc = va_arg(*ap, ParamMap2UserDlgProc*);
-                rollouts.push_back(r);
-            }
-        } else {
+        // One rollout entry: [map id with several rollouts], dialog, title,
+        // condition flags, rollup flags, user dialog procedure.
+        auto readRollout = [&](bool withMapId) {
             ParamRollout r;
+            if (withMapId) r.mapId = va_arg(*ap, int);
             r.dialogId = va_arg(*ap, int);
             r.titleId = va_arg(*ap, int);
             r.conditionFlags = va_arg(*ap, int);
             r.rollupFlags = va_arg(*ap, int);
             r.proc = va_arg(*ap, ParamMap2UserDlgProc*);
             rollouts.push_back(r);
+        };
+        if (flags & P_MULTIMAP) {
+            int count = va_arg(*ap, int);
+            if (count < 0 || count > 1000) {
+                fail("bad rollout count " + std::to_string(count));
+                return;
+            }
+            for (int k = 0; k < count; ++k) readRollout(true);
+        } else {
+            readRollout(false);
         }
     }
     for (int n = 0; n < kMaxTags; ++n) {
