@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "../base/MaxTypes.h"
+#include "../base/Win32Types.h"
 #include "../geom/ClassID.h"
 #include "ParamBlock2.h"
 
 class IObjParam;
-using HINSTANCE = void*;
 
 class ClassDesc2 {
 public:

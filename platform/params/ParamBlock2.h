@@ -43,6 +43,7 @@
 
 #include "../base/MString.h"
 #include "../base/MaxTypes.h"
+#include "../base/Win32Types.h"
 #include "../geom/Interval.h"
 #include "../scene/INode.h"
 #include "../scene/Reference.h"
@@ -309,7 +310,7 @@ private:
 class ParamMap2UserDlgProc {
 public:
     virtual ~ParamMap2UserDlgProc() = default;
-    virtual INT_PTR DlgProc(TimeValue t, class IParamMap2* map, void* hWnd, UINT msg, WPARAM wParam,
+    virtual INT_PTR DlgProc(TimeValue t, class IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam,
                             LPARAM lParam) = 0;
     virtual void DeleteThis() = 0;
     virtual void SetThing(ReferenceTarget* m) {}

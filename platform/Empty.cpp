@@ -1,1 +1,0 @@
-// Placeholder translation unit for a platform folder without sources yet.
