@@ -16,6 +16,7 @@ void UnregisterModuleEntry(HMODULE module);
 // Turns the module's thread notifications off; FALSE for a module not registered.
 BOOL DisableThreadLibraryCalls(HMODULE module);
 
+// A process-unique id of the calling thread (never 0).
 DWORD GetCurrentThreadId();
 
 // A thread of the host: runs body, with the thread notifications above around it.
