@@ -9,14 +9,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <new>
 #include <tuple>
 
 #include "LandParams.h"
 #include "PlatformLayer.h"
+#include "RelaxSchedule.h"
+#include "ThreadTeam.h"
 #include "platform/core/Interface.h"
 #include "platform/geom/Interval.h"
 #include "platform/params/ParamBlock2.h"
@@ -90,6 +94,25 @@ class ProgressPhase {
     bool open_ = false;
 };
 
+// Adds the seconds since the last lap to a counter, when timing is on.
+class Stopwatch {
+  public:
+    explicit Stopwatch(bool on) : on_(on) { Lap(); }
+    void Lap() {
+        if (on_) last_ = std::chrono::steady_clock::now();
+    }
+    void Add(double* seconds) {
+        if (!on_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (seconds) *seconds += std::chrono::duration<double>(now - last_).count();
+        last_ = now;
+    }
+
+  private:
+    bool on_;
+    std::chrono::steady_clock::time_point last_;
+};
+
 template <class T> void Free(std::vector<T>& v) {
     std::vector<T>().swap(v);
 }
@@ -158,16 +181,36 @@ void TerrainBuilder::FitHeightfield(int it) {
     for (int k = 0; k < it && stride <= std::numeric_limits<int>::max() / 2; ++k)
         stride *= 2;
 
+    // One team for the whole phase; a level's relaxation plan serves its ten sweeps.
+    std::unique_ptr<ThreadTeam> team;
+    if (threads > 1) team = std::make_unique<ThreadTeam>(threads);
+    RelaxSchedule schedule;
+    Stopwatch watch(times != nullptr);
+    if (times)
+        times->levels.assign(static_cast<size_t>(std::max(0, it)), HeightfieldTimes::Level());
+
     ProgressPhase phase(ip);
     phase.Start(_M("Surface Building"));
     ip->ProgressUpdate(0, TRUE, nullptr);
     for (int level = 0; level < it; ++level) {
-        RefineGrid();
+        HeightfieldTimes::Level* spent =
+            times ? &times->levels[static_cast<size_t>(level)] : nullptr;
+        schedule.Clear();
+        watch.Lap();
+        RefineGrid(team.get());
+        watch.Add(spent ? &spent->refine : nullptr);
+        const int step = std::max(1, stride / std::max(1, sampleStride));
+        schedule.Plan(samples.data(), sampleCount, step, origin, cell, n, team.get());
+        watch.Add(spent ? &spent->plan : nullptr);
+        if (spent) spent->relax += spent->plan;
         for (int sweep = 0; sweep < 10; ++sweep) {
-            RelaxGrid(stride);
-            SmoothGrid(heights.data(), n);
+            schedule.Run(heights.data(), team.get());
+            watch.Add(spent ? &spent->relax : nullptr);
+            SmoothGrid(heights.data(), n, team.get());
+            watch.Add(spent ? &spent->smooth : nullptr);
             ip->ProgressUpdate(((level * 10 + sweep) * 10) / it, TRUE, nullptr);
             if (ip->GetCancel()) break;
+            watch.Lap();
         }
         stride = stride / 2;
     }
@@ -182,8 +225,9 @@ bool TerrainBuilder::BuildSurface(IParamBlock2* pb) {
     // What a failed build puts back (the arrays are freed instead): the scalars,
     // named once here, saved as values.
     auto scalars = [this] {
-        return std::tie(sampleCount, cell, origin, centre, n, extent, defaultId, vertexCount, vertexCapacity,
-                        triangleCount, triangleCapacity, frontStart, frontValue);
+        return std::tie(sampleCount, sampleStride, cell, origin, centre, n, extent, defaultId,
+                        vertexCount, vertexCapacity, triangleCount, triangleCapacity, frontStart,
+                        frontValue);
     };
     const auto before = std::apply([](const auto&... v) { return std::make_tuple(v...); }, scalars());
 
