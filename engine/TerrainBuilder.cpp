@@ -255,9 +255,11 @@ bool TerrainBuilder::BuildSurface(IParamBlock2* pb) {
         ids.assign(nodes, defaultId);
 
         {
+            // Without a triangle in the list nothing can change: the entries only
+            // report their progress, on a layer without grids.
             PlatformLayer layer;
             layer.threads = threads;
-            layer.Init(origin, cell, n, defaultId);
+            if (PlatformLayer::YieldsTriangles(pb)) layer.Init(origin, cell, n, defaultId);
             for (int i = 0; i < kListSlots; ++i)
                 layer.BuildPlatform(pb, i);
             layer.ApplyPlatforms(heights.data(), ids.data());
