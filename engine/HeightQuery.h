@@ -109,6 +109,7 @@
 #include "platform/geom/Point3.h"
 
 class Mesh;
+class ThreadTeam;
 
 class CubicPatch {
 public:
@@ -130,6 +131,10 @@ public:
     // The quadtree's assignment test: a corner in the box, a box corner in the
     // triangle, or a triangle edge crossing a box diagonal.
     bool Overlaps(const FBox2& box) const;
+    // Overlaps for four boxes at once: bit k is Overlaps(boxes[k]), bit for bit
+    // (the same float operations, four boxes side by side in vector lanes where
+    // the processor has them).
+    unsigned OverlapsFour(const FBox2 boxes[4]) const;
 
     // The inverse of the XY frame of p0, p1, p2 as `Build` stores it.
     static Matrix2 FrameInverse(const Point2& p0, const Point2& p1, const Point2& p2);
@@ -189,37 +194,42 @@ struct HeightQueryStats {
 // answers bit for bit as `QuadNode::Query`.
 class HeightQuery {
 public:
-    HeightQuery() = default;
-    ~HeightQuery() { Clear(); }
-    HeightQuery(const HeightQuery&) = delete;
-    HeightQuery& operator=(const HeightQuery&) = delete;
+  // threads starts at DefaultBuildThreads().
+  HeightQuery();
+  ~HeightQuery() { Clear(); }
+  HeightQuery(const HeightQuery&) = delete;
+  HeightQuery& operator=(const HeightQuery&) = delete;
 
-    // Releases what was built and builds patches and quadtree from the mesh (read
-    // only). Never throws; on exhausted memory the query is left empty.
-    void Build(const Mesh& mesh);
-    // Writes the height at p into out if a patch contains p; otherwise leaves it.
-    void Query(const Point2& p, float& out) const;
-    // Frees patches and quadtree; `patchCount` keeps its value.
-    void Clear();
+  // Releases what was built and builds patches and quadtree from the mesh (read
+  // only), on `threads` threads: the same patches, tree and answers on any number.
+  // Never throws; on exhausted memory the query is left empty.
+  void Build(const Mesh& mesh);
+  // Writes the height at p into out if a patch contains p; otherwise leaves it.
+  void Query(const Point2& p, float& out) const;
+  // Frees patches and quadtree; `patchCount` keeps its value.
+  void Clear();
 
-    bool IsBuilt() const { return !nodes.empty(); }
-    int32_t PatchCount() const { return patchCount; }
-    const CubicPatch* Patches() const { return patches.empty() ? nullptr : patches.data(); }
-    // Whether face f has a patch in the quadtree.
-    bool InTree(int32_t f) const;
-    // The faces of the leaf that p descends to, in order (the candidates a query
-    // evaluates); empty when nothing is built.
-    std::span<const int32_t> LeafFaces(const Point2& p) const;
+  bool IsBuilt() const { return !nodes.empty(); }
+  int32_t PatchCount() const { return patchCount; }
+  const CubicPatch* Patches() const { return patches.empty() ? nullptr : patches.data(); }
+  // Whether face f has a patch in the quadtree.
+  bool InTree(int32_t f) const;
+  // The faces of the leaf that p descends to, in order (the candidates a query
+  // evaluates); empty when nothing is built.
+  std::span<const int32_t> LeafFaces(const Point2& p) const;
 
-    HeightQueryStats Stats() const;
-    // Walks the tree recomputing every node's box and items as the build does:
-    // centres match; every inner node holds more patches than its depth; every leaf
-    // holds exactly, in face order, the patches that overlap its box among those
-    // handed down to it, and (unless the budget was reached) no more than its depth
-    // or lies at depth 16; no node lies deeper than 16; the tree is within its
-    // budget; and every path through the jump table lands where the descent lands.
-    // Returns false at the first violation. Costs about one build.
-    bool CheckConsistency() const;
+  HeightQueryStats Stats() const;
+
+  // Threads Build may use (1 = serial). Results do not depend on it.
+  int threads;
+  // Walks the tree recomputing every node's box and items as the build does:
+  // centres match; every inner node holds more patches than its depth; every leaf
+  // holds exactly, in face order, the patches that overlap its box among those
+  // handed down to it, and (unless the budget was reached) no more than its depth
+  // or lies at depth 16; no node lies deeper than 16; the tree is within its
+  // budget; and every path through the jump table lands where the descent lands.
+  // Returns false at the first violation. Costs about one build.
+  bool CheckConsistency() const;
 
 private:
     struct FlatNode {
@@ -237,7 +247,7 @@ private:
     void BuildUnguarded(const Mesh& mesh);
     // Builds the tree over `treeFaces` (face order) level by level within the
     // budget and lays it out flat.
-    void BuildTree(std::vector<int32_t>&& treeFaces);
+    void BuildTree(std::vector<int32_t>&& treeFaces, ThreadTeam* team);
     void BuildJumpTable();
     JumpEntry FindLeaf(const Point2& p) const;
 

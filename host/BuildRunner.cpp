@@ -68,6 +68,7 @@ bool RunBuild(const LoadedScene& scene, BuildOutput& out, int threads) {
         step(stats, "ApplyMapping", [&] { ApplyMapping(out.mesh, scene.landBlock, tm, out.outline); });
         step(stats, "buildNormals", [&] { out.mesh.buildNormals(); });
         step(stats, "ReleaseArrays", [&] { builder.ReleaseArrays(); });
+        out.heightQuery.threads = threads;
         step(stats, "HeightQuery::Build", [&] { out.heightQuery.Build(out.mesh); });
     }
     ip->SetProgressListener(previous);
