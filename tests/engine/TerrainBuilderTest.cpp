@@ -46,6 +46,24 @@ class TerrainBuilderTest : public enginetest::SceneTest {
 
     static Interface* Core() { return GetCOREInterface(); }
 
+    // BuildSurface's steps up to the size field, one by one: sampling, the level
+    // loop, ids, a full platform layer (grids allocated whatever the list holds) and
+    // the five smoothing passes.
+    static void ReplayToSizeField(IParamBlock2* pb, int it, int defaultId, TerrainBuilder& r) {
+        ASSERT_TRUE(r.SampleSplines(pb, it));
+        r.FitHeightfield(it);
+        r.defaultId = defaultId;
+        r.ids.assign(static_cast<size_t>(r.n) * static_cast<size_t>(r.n), defaultId);
+        PlatformLayer layer;
+        layer.Init(r.origin, r.cell, r.n, r.defaultId);
+        for (int i = 0; i < kListSlots; ++i)
+            layer.BuildPlatform(pb, i);
+        layer.ApplyPlatforms(r.heights.data(), r.ids.data());
+        layer.Release();
+        for (int k = 0; k < 5; ++k)
+            SmoothGrid(r.heights.data(), r.n);
+    }
+
     static std::vector<std::string> PhaseStarts() {
         std::vector<std::string> s;
         for (const ProgressCall& c : Core()->ProgressCalls())
@@ -149,21 +167,7 @@ TEST_F(TerrainBuilderTest, PhasesRunInOrderAndTheMeshPhaseReportsOnlyChanges) {
     }
 
     TerrainBuilder r;
-    ASSERT_TRUE(r.SampleSplines(pb.get(), 4));
-    r.FitHeightfield(4);
-    const size_t nodes = static_cast<size_t>(r.n) * static_cast<size_t>(r.n);
-    r.defaultId = 5;
-    r.ids.assign(nodes, 5);
-    {
-        PlatformLayer layer;
-        layer.Init(r.origin, r.cell, r.n, r.defaultId);
-        for (int i = 0; i < kListSlots; ++i)
-            layer.BuildPlatform(pb.get(), i);
-        layer.ApplyPlatforms(r.heights.data(), r.ids.data());
-        layer.Release();
-    }
-    for (int k = 0; k < 5; ++k)
-        SmoothGrid(r.heights.data(), r.n);
+    ReplayToSizeField(pb.get(), 4, 5, r);
     r.BuildSizeField();
     r.built = true;
     r.InitGenerator();
@@ -207,19 +211,7 @@ TEST_F(TerrainBuilderTest, PlatformsWithoutTrianglesChangeNothingAndReportAsBefo
 
     Core()->ClearProgressCalls();
     TerrainBuilder r;
-    ASSERT_TRUE(r.SampleSplines(pb.get(), 4));
-    r.FitHeightfield(4);
-    r.ids.assign(static_cast<size_t>(r.n) * static_cast<size_t>(r.n), 1);
-    {
-        PlatformLayer layer;
-        layer.Init(r.origin, r.cell, r.n, 1);
-        for (int i = 0; i < kListSlots; ++i)
-            layer.BuildPlatform(pb.get(), i);
-        layer.ApplyPlatforms(r.heights.data(), r.ids.data());
-        layer.Release();
-    }
-    for (int k = 0; k < 5; ++k)
-        SmoothGrid(r.heights.data(), r.n);
+    ReplayToSizeField(pb.get(), 4, 1, r);
     EXPECT_EQ(b.heights, r.heights);
     EXPECT_EQ(b.ids, r.ids);
     const std::vector<ProgressCall> replayed = Core()->ProgressCalls();
