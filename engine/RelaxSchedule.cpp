@@ -22,13 +22,20 @@
 #include "GridCell.h"
 #include "ThreadTeam.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Grids below this many nodes per side run on one member: their few cache lines
 // would move between cores at every step.
 constexpr int kParallelNodes = 65;
-// Ready runs a lone member keeps open at once.
+// Ready runs a lone member keeps open at once, and a member of a team when its own
+// stack holds at least kSpare more.
 constexpr int kSlots = 4;
+constexpr int kTeamSlots = 2;
+constexpr int kSpare = 2;
 // Samples per item of the planner's parallel scans.
 constexpr std::int64_t kChunk = 16384;
 // Planned runs must average at least this many samples.
@@ -39,8 +46,8 @@ constexpr int kIdlePauses = 16;
 constexpr int kIdleYield = 4096;
 
 inline void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
+#if defined(__SSE2__) || defined(_M_X64)
+    _mm_pause();
 #else
     std::this_thread::yield();
 #endif
@@ -158,7 +165,8 @@ struct RelaxSchedule::Worker {
     std::vector<std::int32_t> stack;   // ready runs; the owner pops the back
     size_t head = 0;                   // others steal from here
     std::atomic<std::int32_t> size{0}; // stack.size() - head, for a look without the lock
-    std::atomic<std::int64_t> done{0}; // runs finished this sweep
+    std::int64_t done = 0;             // runs this member finished this sweep
+    std::int64_t published = 0;        // of those, counted in finished_
     // Planner scratch.
     std::vector<std::int32_t> last, first;
     std::vector<Link> links, nextLinks;
@@ -437,10 +445,7 @@ template <bool kShared> void RelaxSchedule::Complete(int run, int member, int& k
     if (pass < 3)
         for (std::int32_t e = nextStart_[r]; e < nextStart_[r + 1]; ++e)
             arrive((pass + 1) * R + next_[e], needN_[next_[e]]);
-    if (kShared)
-        me.done.fetch_add(1, std::memory_order_release);
-    else
-        me.done.store(me.done.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    ++me.done;
 }
 
 template <int kOpen, bool kShared> void RelaxSchedule::Work(float* h, int member, int members) {
@@ -469,6 +474,9 @@ template <int kOpen, bool kShared> void RelaxSchedule::Work(float* h, int member
         w.size.fetch_sub(1, std::memory_order_relaxed);
         return q;
     };
+    auto spare = [&]() -> int {
+        return me.size.load(std::memory_order_relaxed) >= kSpare ? pop(me, true) : -1;
+    };
     auto take = [&]() -> int {
         int q = pop(me, true);
         if (q >= 0) return q;
@@ -493,19 +501,23 @@ template <int kOpen, bool kShared> void RelaxSchedule::Work(float* h, int member
         while (active < kOpen) {
             int q = keep;
             keep = -1;
-            if (q < 0) q = take();
+            // With a run open, a member of a team takes more only from its own
+            // spare ones, so that the others are not kept waiting.
+            if (q < 0) q = !kShared || active == 0 ? take() : spare();
             if (q < 0) break;
             const int r = q % runCount_;
             open[active++] = {q, runStart_[static_cast<size_t>(r)],
                               runStart_[static_cast<size_t>(r) + 1]};
         }
         if (active == 0) {
+            // Out of work: count what this member finished where the others look.
+            if (me.done != me.published) {
+                finished_.fetch_add(me.done - me.published, std::memory_order_release);
+                me.published = me.done;
+            }
+            if (me.done == total) return;
             if (++idle % kIdlePauses == 0) {
-                std::int64_t finished = 0;
-                for (int m = 0; m < members; ++m)
-                    finished +=
-                        workers_[static_cast<size_t>(m)]->done.load(std::memory_order_acquire);
-                if (finished == total) return;
+                if (finished_.load(std::memory_order_acquire) == total) return;
                 // Long without work: give the core away, in case the machine has
                 // more threads than cores.
                 if (idle >= kIdleYield) std::this_thread::yield();
@@ -556,14 +568,16 @@ void RelaxSchedule::Run(float* h, ThreadTeam* team) {
         w->stack.clear();
         w->head = 0;
         w->size.store(0, std::memory_order_relaxed);
-        w->done.store(0, std::memory_order_relaxed);
+        w->done = 0;
+        w->published = 0;
     }
     cursor_.store(0, std::memory_order_relaxed);
+    finished_.store(0, std::memory_order_relaxed);
     if (members <= 1)
         Work<kSlots, false>(h, 0, 1);
     else
         team->RunEach([&](int member) {
-            if (member < members) Work<1, true>(h, member, members);
+            if (member < members) Work<kTeamSlots, true>(h, member, members);
         });
     ++sweeps_;
 }

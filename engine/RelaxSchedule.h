@@ -26,10 +26,10 @@
 // Execution: the team's members take ready runs from their own stacks (a finished
 // run's successors go there, the first one is taken at once, so a member follows a
 // line from tile to tile), from the runs ready at the start, or from the other
-// members' stacks. A member that runs alone keeps several ready runs open at once
-// and advances them in turn, so that the dependent updates within each run overlap
-// (each update waits for the previous one of its run, which corrected the same
-// nodes).
+// members' stacks. A member keeps several ready runs open at once and advances
+// them in turn, so that the dependent updates within each run overlap (each update
+// waits for the previous one of its run, which corrected the same nodes): a lone
+// member four, a member of a team two, the second only from spare runs of its own.
 //
 // Planning costs about four scans of the level's samples and runs on the team; a
 // plan serves every sweep of its level. Memory: while planning, four bytes per
@@ -101,5 +101,6 @@ class RelaxSchedule {
     std::unique_ptr<std::atomic<std::int32_t>[]> arrived_;
     std::int32_t sweeps_ = 0;
     std::vector<std::unique_ptr<Worker>> workers_;
-    std::atomic<std::int32_t> cursor_{0};
+    std::atomic<std::int32_t> cursor_{0};   // next of initial_ to take
+    std::atomic<std::int64_t> finished_{0}; // runs the members have reported done
 };
