@@ -168,8 +168,8 @@ struct RelaxSchedule::Worker {
     std::int64_t done = 0;             // runs this member finished this sweep
     std::int64_t published = 0;        // of those, counted in finished_
     // Planner scratch.
-    std::vector<std::int32_t> last, first;
-    std::vector<Link> links, nextLinks;
+    std::vector<std::int32_t> last;
+    std::vector<Link> links, nextLinks, touched;
     char pad[64];
 };
 
@@ -337,8 +337,12 @@ void RelaxSchedule::Plan(const Point3* samples, std::int64_t count, std::int64_t
         for (int l = 0; l < lists; ++l)
             skip(l);
         if (lists == 0) return;
-        w.last.assign(static_cast<size_t>(B) * B, -1);
-        w.first.assign(static_cast<size_t>(B) * B, -1);
+        // last: per node of the tile the last run that touched it (-1: none yet);
+        // touched: the nodes touched, in the order first touched, with the run
+        // that did it.
+        if (w.last.size() != static_cast<size_t>(B) * B)
+            w.last.assign(static_cast<size_t>(B) * B, -1);
+        w.touched.clear();
         for (;;) {
             // The next run in run order among the lists.
             int pick = -1;
@@ -349,49 +353,45 @@ void RelaxSchedule::Plan(const Point3* samples, std::int64_t count, std::int64_t
             skip(pick);
             std::int32_t seen[8];
             int seenCount = 0;
+            std::uint32_t before = ~0u;
             for (std::int32_t j = runStart_[r]; j < runStart_[r + 1]; ++j) {
                 const std::uint32_t c = cells[static_cast<size_t>(j)];
                 // The same cell as the sample before: its nodes are this run's already.
-                if (j > runStart_[r] && c == cells[static_cast<size_t>(j) - 1]) continue;
-                const int cx = CellX(c), cy = CellY(c);
+                if (c == before) continue;
+                before = c;
+                const int cx = CellX(c) - x0, cy = CellY(c) - y0;
                 for (int k = 0; k < 4; ++k) {
-                    const int x = cx + (k & 1) - x0, y = cy + (k >> 1) - y0;
+                    const int x = cx + (k & 1), y = cy + (k >> 1);
                     if (static_cast<unsigned>(x) >= static_cast<unsigned>(B) ||
                         static_cast<unsigned>(y) >= static_cast<unsigned>(B))
                         continue;
-                    const size_t li = static_cast<size_t>(y) * B + x;
-                    const std::int32_t prev = w.last[li];
+                    std::int32_t& at = w.last[static_cast<size_t>(y) * B + x];
+                    const std::int32_t prev = at;
+                    if (prev == r) continue;
+                    at = r;
                     if (prev < 0) {
-                        w.first[li] = r;
-                    } else if (prev != r) {
-                        bool known = false;
-                        for (int s = 0; s < seenCount; ++s)
-                            known |= seen[s] == prev;
-                        if (!known) {
-                            if (seenCount < 8) seen[seenCount++] = prev;
-                            w.links.push_back({prev, r});
-                        }
+                        w.touched.push_back({static_cast<std::int32_t>(y * B + x), r});
+                        continue;
                     }
-                    w.last[li] = r;
+                    bool known = false;
+                    for (int s = 0; s < seenCount; ++s)
+                        known |= seen[s] == prev;
+                    if (!known) {
+                        if (seenCount < 8) seen[seenCount++] = prev;
+                        w.links.push_back({prev, r});
+                    }
                 }
             }
         }
         // Into the next pass: the first run that touches a node waits for the last
-        // one of the pass before.
-        // Neighbouring nodes mostly repeat a pair: the last few pairs taken are
-        // enough to drop most repeats (a repeat that remains costs one count).
-        Link recent[8];
-        int recentCount = 0, recentNext = 0;
-        for (size_t li = 0; li < w.first.size(); ++li) {
-            if (w.first[li] < 0) continue;
-            const Link l{w.last[li], w.first[li]};
-            bool known = false;
-            for (int k = 0; k < recentCount; ++k)
-                known |= recent[k] == l;
-            if (known) continue;
-            recent[recentNext] = l;
-            recentNext = (recentNext + 1) % 8;
-            recentCount = std::min(recentCount + 1, 8);
+        // one of the pass before (a repeated pair counts once when collected).
+        Link previous{-1, -1};
+        for (const Link& t : w.touched) {
+            std::int32_t& at = w.last[static_cast<size_t>(t.from)];
+            const Link l{at, t.to};
+            at = -1;
+            if (l == previous) continue;
+            previous = l;
             w.nextLinks.push_back(l);
         }
     });
@@ -401,7 +401,7 @@ void RelaxSchedule::Plan(const Point3* samples, std::int64_t count, std::int64_t
         lists.push_back(std::move(w->links));
         nextLists.push_back(std::move(w->nextLinks));
         std::vector<std::int32_t>().swap(w->last);
-        std::vector<std::int32_t>().swap(w->first);
+        std::vector<Link>().swap(w->touched);
     }
     need0_.assign(static_cast<size_t>(R), 0);
     Collect(team, R, lists, linkStart_, link_, need0_);
