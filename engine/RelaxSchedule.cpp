@@ -216,7 +216,6 @@ void RelaxSchedule::Plan(const Point3* samples, std::int64_t count, std::int64_t
     ox_ = origin.x;
     oy_ = origin.y;
     cell_ = cell;
-    maxIndex_ = static_cast<float>(n - 2);
     const GridFrame frame(origin, cell, n);
 
     const int shift = TileShift(n);
@@ -426,7 +425,7 @@ template <bool kShared> void RelaxSchedule::Complete(int run, int member, int& k
         const std::int32_t now = kShared ? count.fetch_add(1, std::memory_order_acq_rel) + 1
                                          : count.load(std::memory_order_relaxed) + 1;
         if (!kShared) count.store(now, std::memory_order_relaxed);
-        if (now != round * need) return;
+        if (static_cast<std::int64_t>(now) != static_cast<std::int64_t>(round) * need) return;
         if (keep < 0) {
             keep = target;
             return;
@@ -554,9 +553,10 @@ void RelaxSchedule::Run(float* h, ThreadTeam* team) {
         return;
     }
     if (runCount_ == 0) return;
-    // The counts grow by the runs' links every sweep; start them over long before
-    // they could overflow.
-    if (sweeps_ >= (1 << 20)) {
+    // The counts grow by the runs' links every sweep (a run has at most some 2^15
+    // links: four nodes per cell of a tile and their passes); start them over long
+    // before they could overflow.
+    if (sweeps_ >= (1 << 14)) {
         for (size_t q = 0; q < static_cast<size_t>(runCount_) * 4; ++q)
             arrived_[q].store(0, std::memory_order_relaxed);
         sweeps_ = 0;

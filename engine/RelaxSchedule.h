@@ -82,7 +82,7 @@ class RelaxSchedule {
     const Point3* pts_ = nullptr;
     std::int64_t count_ = 0;
     std::vector<Point3> copy_; // the level's samples when they are strided
-    float ox_ = 0.0f, oy_ = 0.0f, cell_ = 1.0f, maxIndex_ = 0.0f;
+    float ox_ = 0.0f, oy_ = 0.0f, cell_ = 1.0f;
     int n_ = 0;
 
     std::int32_t runCount_ = 0;          // runs per pass (R)

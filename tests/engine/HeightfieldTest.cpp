@@ -31,7 +31,8 @@ std::uint32_t Bits(float f) {
 }
 
 template <class T> bool SameBits(const std::vector<T>& a, const std::vector<T>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
 
 constexpr int kThreads[] = {1, 2, 3, 5, 8, 15};
