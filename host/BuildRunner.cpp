@@ -8,10 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "SceneFile.h"
-#include "engine/Mapping.h"
-#include "engine/TerrainBuilder.h"
+#include "land/ILandTerrain.h"
+#include "land/LandParamBlock.h"
+#include "land/SplineObjectDlgProc.h"
 #include "platform/params/ParamBlock2.h"
+#include "platform/scene/Object.h"
 
 namespace {
 
@@ -23,21 +24,23 @@ void addSeconds(std::vector<std::pair<std::string, double>>& list, const std::st
     list.emplace_back(key, s);
 }
 
-// Times one step of the road.
-template <class F> void step(BuildStats& stats, const char* name, F&& f) {
-    const auto t0 = Clock::now();
-    f();
-    addSeconds(stats.stepSeconds, name, std::chrono::duration<double>(Clock::now() - t0).count());
+// Presses a button of a rollout: its dialog procedure hears the command the
+// button sends its dialog.
+void pressButton(ParamMap2UserDlgProc* proc, int id) {
+    proc->DlgProc(GetCOREInterface()->GetTime(), nullptr, nullptr, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
 }
 
 }  // namespace
 
-bool RunBuild(const LoadedScene& scene, BuildOutput& out, int threads) {
-    BuildStats& stats = out.stats;
+bool RunGenerateSurface(Object* land, BuildStats& stats) {
     stats = BuildStats();
-    Interface* ip = GetCOREInterface();
-    ip->ClearProgressCalls();
+    auto* terrain = land ? static_cast<ILandTerrain*>(land->GetInterface(LAND_TERRAIN_INTERFACE)) : nullptr;
+    IParamBlock2* pb = land ? land->GetParamBlock(0) : nullptr;
+    ParamMap2UserDlgProc* parameters = pb ? pb->GetDesc()->GetUserDlgProc(kMapParameters) : nullptr;
+    if (!terrain || !parameters) return false;
 
+    IObjParam* ip = GetIObjParam();
+    ip->ClearProgressCalls();
     // Phase times from the progress calls as they arrive; chain to whatever
     // listener (the terminal display) is installed.
     std::string openTitle;
@@ -53,27 +56,19 @@ bool RunBuild(const LoadedScene& scene, BuildOutput& out, int threads) {
         }
         if (previous) previous(c);
     });
-
-    TerrainBuilder builder;
-    builder.threads = threads;
-    step(stats, "BuildSurface", [&] { stats.result = builder.BuildSurface(scene.landBlock); });
-    if (stats.result) {
-        const Matrix3 tm = scene.landNode ? scene.landNode->GetObjectTM(0) : Matrix3();
-        step(stats, "CollectInserts", [&] { builder.CollectInserts(scene.landBlock); });
-        stats.generatorVertexCount = builder.vertexCount;
-        stats.generatorTriangleCount = builder.triangleCount;
-        stats.contourCount = builder.contourCount;
-        for (const InsertContour& c : builder.contours) stats.triangleRan |= c.count > 0;
-        step(stats, "BuildFinalMesh", [&] { builder.BuildFinalMesh(out.mesh, tm); });
-        step(stats, "ApplyMapping", [&] { ApplyMapping(out.mesh, scene.landBlock, tm, out.outline); });
-        step(stats, "buildNormals", [&] { out.mesh.buildNormals(); });
-        step(stats, "ReleaseArrays", [&] { builder.ReleaseArrays(); });
-        step(stats, "HeightQuery::Build", [&] { out.heightQuery.Build(out.mesh); });
-    }
+    land->BeginEditParams(ip, 0, nullptr);
+    pressButton(parameters, kCtlGenerateSurface);
+    land->EndEditParams(ip, 0, nullptr);
     ip->SetProgressListener(previous);
 
-    stats.vertexCount = out.mesh.numVerts;
-    stats.faceCount = out.mesh.numFaces;
+    const TerrainBuildReport& report = terrain->LastBuild();
+    stats.result = report.built;
+    stats.generatorVertexCount = report.generatorVertexCount;
+    stats.generatorTriangleCount = report.generatorTriangleCount;
+    stats.contourCount = report.contourCount;
+    stats.triangleRan = report.triangleRan;
+    stats.stepSeconds = report.stepSeconds;
+    land->PolygonCount(0, stats.faceCount, stats.vertexCount);
     stats.progress = ip->ProgressCalls();
     struct rusage ru {};
     getrusage(RUSAGE_SELF, &ru);
