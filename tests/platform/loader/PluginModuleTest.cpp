@@ -109,6 +109,8 @@ struct BadModule {
     const char* message;
 };
 
+void PrintTo(const BadModule& c, std::ostream* os) { *os << c.name; }
+
 class BadModules : public ::testing::TestWithParam<BadModule> {};
 
 TEST_P(BadModules, AreRefusedWithAMessageAndLeaveNothingLoaded) {
