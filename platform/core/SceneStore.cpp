@@ -446,18 +446,23 @@ bool SaveSceneFile(const std::filesystem::path& path, Scene& scene, const ClassD
 
     std::filesystem::path tmp = path;
     tmp += ".tmp-" + std::to_string(::getpid());
-    bool written = false;
+    std::error_code ec;
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        written = out && out.write(reinterpret_cast<const char*>(header.data()), header.size()) &&
-                  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())) &&
-                  out.flush();
-    }
-    std::error_code ec;
-    if (!written) {
-        std::filesystem::remove(tmp, ec);
-        error = file + ": cannot write " + tmp.string();
-        return false;
+        if (!out.is_open()) {
+            // Whatever holds the temporary name is not ours to remove.
+            error = file + ": cannot create " + tmp.string();
+            return false;
+        }
+        const bool written = out.write(reinterpret_cast<const char*>(header.data()), header.size()) &&
+                             out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())) &&
+                             out.flush();
+        out.close();
+        if (!written || out.fail()) {
+            std::filesystem::remove(tmp, ec);
+            error = file + ": cannot write " + tmp.string();
+            return false;
+        }
     }
     std::filesystem::rename(tmp, path, ec);
     if (ec) {
