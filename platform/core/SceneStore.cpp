@@ -276,11 +276,9 @@ private:
                 ok = !rec.hasBlock && r.Fill(&in) && r.U32(&rec.owner) && r.U32(&rec.blockId) && r.Left() == 0;
                 rec.hasBlock = true;
             } else if (id == kData) {
-                ok = !rec.hasData && r.Fill(&in);
-                if (ok) {
-                    rec.data.resize(r.Left());
-                    ok = r.Bytes(rec.data.data(), rec.data.size());
-                }
+                ULONG n = 0;
+                rec.data.resize(in.CurChunkLength());
+                ok = !rec.hasData && in.Read(rec.data.data(), static_cast<ULONG>(rec.data.size()), &n) == IO_OK;
                 rec.hasData = true;
             } else if (id == kRefs) {
                 ULONG n = 0;
