@@ -32,6 +32,6 @@ void BM_LoadModuleAndCreateLandObject(benchmark::State& state) {
 
 BENCHMARK(BM_LoadModuleAndCreateLandObject)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -35,14 +35,15 @@ namespace {
 struct Terrain {
     Mesh mesh;
     fs::path file;
-    std::vector<BYTE> chunk;   // the land object's own chunk 10
+    std::vector<BYTE> chunk; // the land object's own chunk 10
 };
 
 Terrain& GetTerrain() {
     static Terrain* t = [] {
         CallLog::SetEnabled(false);
         const char* env = std::getenv("KESTRUM_THREADS");
-        SetWorkerThreadCount(env ? std::atoi(env) : static_cast<int>(std::thread::hardware_concurrency()));
+        SetWorkerThreadCount(env ? std::atoi(env)
+                                 : static_cast<int>(std::thread::hardware_concurrency()));
         auto* t = new Terrain;
         TerrainFixtureOptions o;
         o.platforms = true;
@@ -52,7 +53,8 @@ Terrain& GetTerrain() {
         {
             TerrainBuilder b;
             b.BuildSurface(fx.pb);
-            for (Matrix2x2& frame : b.sizeField) frame = Matrix2x2(frame.r0 * 0.125f, frame.r1 * 0.125f);
+            for (Matrix2x2& frame : b.sizeField)
+                frame = Matrix2x2(frame.r0 * 0.125f, frame.r1 * 0.125f);
             b.InitGenerator();
             while (b.FrontStep()) {
             }
@@ -64,7 +66,8 @@ Terrain& GetTerrain() {
             t->mesh.buildNormals();
         }
         ReleaseTerrainFixture(fx);
-        t->file = fs::temp_directory_path() / ("kestrum-bench-" + std::to_string(::getpid()) + ".kscene");
+        t->file =
+            fs::temp_directory_path() / ("kestrum-bench-" + std::to_string(::getpid()) + ".kscene");
         GetClassDirectory().Add(GetLandObjectDesc());
         return t;
     }();
@@ -131,7 +134,8 @@ void BM_LoadTerrainChunk(benchmark::State& state) {
 void BM_HeightQueryBuild(benchmark::State& state) {
     Terrain& t = GetTerrain();
     HeightQuery q;
-    for (auto _ : state) q.Build(t.mesh);
+    for (auto _ : state)
+        q.Build(t.mesh);
     state.counters["threads"] = WorkerThreadCount();
 }
 
@@ -140,6 +144,6 @@ BENCHMARK(BM_LoadTerrain)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadTerrainChunk)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_HeightQueryBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -3,12 +3,15 @@
 #include "platform/core/ClassDirectory.h"
 #include "platform/params/ClassDesc2.h"
 
-std::string DefaultModulePath() { return KESTRUM_DEFAULT_MODULE; }
+std::string DefaultModulePath() {
+    return KESTRUM_DEFAULT_MODULE;
+}
 
 bool ModuleHost::Load(const std::string& path, std::string& error) {
     module_ = PluginModule::Load(path, error);
     if (!module_) return false;
-    for (int i = 0; i < module_->ClassCount(); ++i) GetClassDirectory().Add(module_->ClassAt(i));
+    for (int i = 0; i < module_->ClassCount(); ++i)
+        GetClassDirectory().Add(module_->ClassAt(i));
     return true;
 }
 
@@ -23,6 +26,7 @@ ClassDesc2* ModuleHost::FindClass(SClass_ID superClass, const Class_ID& classID)
 
 ModuleHost::~ModuleHost() {
     if (!module_) return;
-    for (int i = 0; i < module_->ClassCount(); ++i) GetClassDirectory().Remove(module_->ClassAt(i));
+    for (int i = 0; i < module_->ClassCount(); ++i)
+        GetClassDirectory().Remove(module_->ClassAt(i));
     module_->Unload();
 }

@@ -18,7 +18,7 @@ class ClassDesc2;
 std::string DefaultModulePath();
 
 class ModuleHost {
-public:
+  public:
     ModuleHost() = default;
     ~ModuleHost();
     ModuleHost(const ModuleHost&) = delete;
@@ -31,6 +31,6 @@ public:
     // The module's class of that identity; null when it has none.
     ClassDesc2* FindClass(SClass_ID superClass, const Class_ID& classID) const;
 
-private:
+  private:
     std::unique_ptr<PluginModule> module_;
 };

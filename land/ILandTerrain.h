@@ -12,26 +12,26 @@
 
 class PolyShape;
 
-constexpr ULONG LAND_TERRAIN_INTERFACE = 0x4B544552;   // "KTER"
+constexpr ULONG LAND_TERRAIN_INTERFACE = 0x4B544552; // "KTER"
 
 struct TerrainBuildReport {
-    bool ran = false;     // "Generate Surface" ran on this object
-    bool built = false;   // its BuildSurface answered true
+    bool ran = false;   // "Generate Surface" ran on this object
+    bool built = false; // its BuildSurface answered true
     // The builder's counts after its inserts were collected.
     int generatorVertexCount = 0;
     int generatorTriangleCount = 0;
     int contourCount = 0;
-    bool triangleRan = false;   // some insert contour holds a point
+    bool triangleRan = false; // some insert contour holds a point
     // Seconds per step of the build, in the order the steps ran.
     std::vector<std::pair<std::string, double>> stepSeconds;
 };
 
 class ILandTerrain {
-public:
+  public:
     // In the object's local coordinates; empty until a build or re-mapping.
     virtual const PolyShape& OutlineShape() = 0;
     virtual const TerrainBuildReport& LastBuild() = 0;
 
-protected:
+  protected:
     ~ILandTerrain() = default;
 };

@@ -11,7 +11,9 @@
 #include "engine/LandParams.h"
 #include "platform/core/Interface.h"
 
-LandObject::LandObject() { GetLandObjectDesc()->MakeAutoParamBlocks(this); }
+LandObject::LandObject() {
+    GetLandObjectDesc()->MakeAutoParamBlocks(this);
+}
 
 LandObject::~LandObject() {
     // The host has released the references; the members go heightQuery, mesh,
@@ -19,9 +21,13 @@ LandObject::~LandObject() {
     pblock = nullptr;
 }
 
-Class_ID LandObject::ClassID() { return kLandObjectClassID; }
+Class_ID LandObject::ClassID() {
+    return kLandObjectClassID;
+}
 
-void LandObject::SetReference(int, RefTargetHandle rtarg) { pblock = dynamic_cast<IParamBlock2*>(rtarg); }
+void LandObject::SetReference(int, RefTargetHandle rtarg) {
+    pblock = dynamic_cast<IParamBlock2*>(rtarg);
+}
 
 void* LandObject::GetInterface(ULONG id) {
     if (id == LAND_TERRAIN_INTERFACE) return static_cast<ILandTerrain*>(this);
@@ -35,7 +41,7 @@ namespace {
 // re-maps the object, and "Parameters" builds on the object.
 struct RolloutTarget {
     MapID mapId;
-    bool object;   // the land object itself rather than its block
+    bool object; // the land object itself rather than its block
 };
 constexpr RolloutTarget kRolloutTargets[] = {
     {kMapSplines, false},   // SplineListDlgProc
@@ -45,7 +51,7 @@ constexpr RolloutTarget kRolloutTargets[] = {
     {kMapParameters, true}, // SplineObjectDlgProc
 };
 
-}  // namespace
+} // namespace
 
 void LandObject::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
     for (const RolloutTarget& r : kRolloutTargets)

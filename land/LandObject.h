@@ -26,7 +26,7 @@
 constexpr USHORT kChunkTerrainMesh = 10;
 
 class LandObject : public GeomObject, public ILandTerrain {
-public:
+  public:
     // Empty mesh, outline and height query, icon size 100; the class descriptor
     // then builds the block as reference 0.
     LandObject();
@@ -41,13 +41,15 @@ public:
     MSTR SubAnimName(int) override { return u"Orvelt"; }
     int NumParamBlocks() override { return 1; }
     IParamBlock2* GetParamBlock(int) override { return pblock; }
-    IParamBlock2* GetParamBlockByID(BlockID id) override { return pblock && pblock->ID() == id ? pblock : nullptr; }
+    IParamBlock2* GetParamBlockByID(BlockID id) override {
+        return pblock && pblock->ID() == id ? pblock : nullptr;
+    }
     int NumRefs() override { return 1; }
     RefTargetHandle GetReference(int) override { return pblock; }
     // Stores the target as the block (a target that is no block stores null).
     void SetReference(int, RefTargetHandle rtarg) override;
-    RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID, RefMessage message,
-                               BOOL propagate) override {
+    RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID,
+                               RefMessage message, BOOL propagate) override {
         return REF_SUCCEED;
     }
     void* GetInterface(ULONG id) override;
@@ -119,7 +121,7 @@ public:
     Mesh mesh;
     HeightQuery heightQuery;
 
-private:
+  private:
     void clearTerrain();
     TerrainBuildReport lastBuild;
 };

@@ -21,7 +21,7 @@ template <class F> void step(TerrainBuildReport& report, const char* name, F&& f
     report.stepSeconds.emplace_back(name, std::chrono::duration<double>(Clock::now() - t0).count());
 }
 
-}  // namespace
+} // namespace
 
 float LandObject::HeightAt(const Point3& p) const {
     float h = 0.0f;
@@ -44,7 +44,8 @@ void LandObject::GenerateSurface() {
         report.generatorVertexCount = builder.vertexCount;
         report.generatorTriangleCount = builder.triangleCount;
         report.contourCount = builder.contourCount;
-        for (const InsertContour& c : builder.contours) report.triangleRan |= c.count > 0;
+        for (const InsertContour& c : builder.contours)
+            report.triangleRan |= c.count > 0;
         step(report, "BuildFinalMesh", [&] { builder.BuildFinalMesh(mesh, tm); });
         step(report, "ApplyMapping", [&] { ApplyMapping(mesh, pblock, tm, outline); });
         step(report, "buildNormals", [&] { mesh.buildNormals(); });
@@ -61,4 +62,6 @@ void LandObject::ReapplyMapping(TimeValue t) {
     heightQuery.Build(mesh);
 }
 
-void LandObject::BuildOutlineShape() { ::BuildOutlineShape(pblock, outline, this); }
+void LandObject::BuildOutlineShape() {
+    ::BuildOutlineShape(pblock, outline, this);
+}

@@ -11,7 +11,8 @@ namespace {
 
 // Every face index below the vertex count and every position finite.
 bool soundTerrain(const Mesh& m) {
-    if (m.numVerts != static_cast<int>(m.verts.size()) || m.numFaces != static_cast<int>(m.faces.size()))
+    if (m.numVerts != static_cast<int>(m.verts.size()) ||
+        m.numFaces != static_cast<int>(m.faces.size()))
         return false;
     const auto n = static_cast<DWORD>(m.numVerts);
     for (const Face& f : m.faces)
@@ -21,7 +22,7 @@ bool soundTerrain(const Mesh& m) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void LandObject::clearTerrain() {
     mesh.Init();

@@ -19,8 +19,9 @@ constexpr int kCtlVersionLine = 2983;
 constexpr int kCtlGenerateSurface = 253;
 
 class SplineObjectDlgProc : public ParamMap2UserDlgProc {
-public:
-    INT_PTR DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  public:
+    INT_PTR DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam,
+                    LPARAM lParam) override;
     // Module-level: the rollout's closing does not delete it.
     void DeleteThis() override {}
     // Stores the target as its land object (null when it is none).

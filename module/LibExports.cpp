@@ -10,25 +10,33 @@
 
 namespace {
 
-constexpr int kStrLibDescription = 1;   // "Kestrum"
+constexpr int kStrLibDescription = 1; // "Kestrum"
 
 // The class descriptors by index; an empty slot answers null, as any index
 // outside the table does.
 ClassDesc2* (*const kClassDescs[])() = {
-    nullptr,                                                         // 0: conform modifier "Orvelt" (world-space modifier)
-    [] { return static_cast<ClassDesc2*>(GetLandObjectDesc()); },    // 1: land object "Orvelt" (geometric object)
-    nullptr,                                                         // 2: edge-gradient texture map "OrveltBorder"
+    nullptr, // 0: conform modifier "Orvelt" (world-space modifier)
+    [] {
+        return static_cast<ClassDesc2*>(GetLandObjectDesc());
+    },       // 1: land object "Orvelt" (geometric object)
+    nullptr, // 2: edge-gradient texture map "OrveltBorder"
 };
 
-}  // namespace
+} // namespace
 
-const MCHAR* LibDescription() { return GetString(kStrLibDescription); }
+const MCHAR* LibDescription() {
+    return GetString(kStrLibDescription);
+}
 
-int LibNumberClasses() { return static_cast<int>(std::size(kClassDescs)); }
+int LibNumberClasses() {
+    return static_cast<int>(std::size(kClassDescs));
+}
 
 ClassDesc2* LibClassDesc(int i) {
     if (i < 0 || i >= LibNumberClasses() || !kClassDescs[i]) return nullptr;
     return kClassDescs[i]();
 }
 
-ULONG LibVersion() { return kLibVersionWord; }
+ULONG LibVersion() {
+    return kLibVersionWord;
+}

@@ -18,7 +18,7 @@ namespace {
 
 constexpr DWORD kDialogStyle = WS_CHILD | WS_SYSMENU | DS_SETFONT | DS_FIXEDSYS;
 constexpr DWORD kStatic = SS_LEFT | WS_GROUP;
-constexpr DWORD kCustom = WS_TABSTOP;   // custom buttons and custom edits
+constexpr DWORD kCustom = WS_TABSTOP; // custom buttons and custom edits
 constexpr DWORD kSpinner = 0;
 constexpr DWORD kPush = BS_PUSHBUTTON | WS_TABSTOP;
 constexpr DWORD kRadio = BS_AUTORADIOBUTTON;
@@ -142,23 +142,26 @@ const DialogItemResource kItems151[] = {
 };
 // clang-format on
 
-template <size_t N> constexpr DialogResource Dialog(int id, short cx, short cy, const DialogItemResource (&items)[N]) {
+template <size_t N>
+constexpr DialogResource Dialog(int id, short cx, short cy, const DialogItemResource (&items)[N]) {
     return {id, cx, cy, kDialogStyle, u"MS Shell Dlg", 8, 400, 1, items, static_cast<int>(N)};
 }
 
 const DialogResource kDialogs[] = {
-    Dialog(124, 108, 32, kItems124),
-    Dialog(kDlgParameters, 108, 76, kItems125),
-    Dialog(kDlgSplines, 108, 132, kItems148),
-    Dialog(kDlgPlatforms, 108, 198, kItems149),
-    Dialog(kDlgInsert, 108, 159, kItems150),
-    Dialog(kDlgUvwMap, 108, 225, kItems151),
+    Dialog(124, 108, 32, kItems124),          Dialog(kDlgParameters, 108, 76, kItems125),
+    Dialog(kDlgSplines, 108, 132, kItems148), Dialog(kDlgPlatforms, 108, 198, kItems149),
+    Dialog(kDlgInsert, 108, 159, kItems150),  Dialog(kDlgUvwMap, 108, 225, kItems151),
 };
 
-}  // namespace
+} // namespace
 
 extern const ModuleResources kModuleResources;
 __attribute__((section(KESTRUM_RESOURCE_SECTION), used)) const ModuleResources kModuleResources = {
-    kModuleResourcesMagic, kModuleResourcesVersion, 1033, kStrings, static_cast<int>(std::size(kStrings)),
-    kDialogs, static_cast<int>(std::size(kDialogs)),
+    kModuleResourcesMagic,
+    kModuleResourcesVersion,
+    1033,
+    kStrings,
+    static_cast<int>(std::size(kStrings)),
+    kDialogs,
+    static_cast<int>(std::size(kDialogs)),
 };

@@ -11,13 +11,15 @@ void ChunkDataWriter::Begin(USHORT id) {
 void ChunkDataWriter::End() {
     if (ok_ && !buf_.empty()) {
         ULONG n = 0;
-        ok_ = s_->Write(buf_.data(), static_cast<ULONG>(buf_.size()), &n) == IO_OK && n == buf_.size();
+        ok_ = s_->Write(buf_.data(), static_cast<ULONG>(buf_.size()), &n) == IO_OK &&
+              n == buf_.size();
     }
     s_->EndChunk();
 }
 
 void ChunkDataWriter::U32(ULONG v) {
-    for (int i = 0; i < 4; ++i) buf_.push_back(static_cast<BYTE>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        buf_.push_back(static_cast<BYTE>(v >> (8 * i)));
 }
 
 void ChunkDataWriter::F32(float f) {

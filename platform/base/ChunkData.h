@@ -15,7 +15,7 @@
 #include "MaxTypes.h"
 
 class ChunkDataWriter {
-public:
+  public:
     explicit ChunkDataWriter(ISave* s) : s_(s) {}
     void Begin(USHORT id);
     // Writes what was collected and closes the chunk.
@@ -33,14 +33,14 @@ public:
     // Every Write so far succeeded.
     bool ok() const { return ok_; }
 
-private:
+  private:
     ISave* s_;
     std::vector<BYTE> buf_;
     bool ok_ = true;
 };
 
 class ChunkDataReader {
-public:
+  public:
     // Reads the open chunk's len bytes; false when the stream holds fewer.
     bool Fill(ILoad* l, ULONG len);
     // The same for the current chunk's whole length.
@@ -53,7 +53,7 @@ public:
     template <class P> bool Point(P* p) { return F32(&p->x) && F32(&p->y) && F32(&p->z); }
     size_t Left() const { return buf_.size() - at_; }
 
-private:
+  private:
     std::vector<BYTE> buf_;
     size_t at_ = 0;
 };

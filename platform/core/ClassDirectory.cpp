@@ -8,7 +8,7 @@
 namespace {
 
 class TriObjectClassDesc : public ClassDesc2 {
-public:
+  public:
     void* Create(BOOL) override { return static_cast<Animatable*>(CreateNewTriObject()); }
     const MCHAR* ClassName() override { return u"Editable Mesh"; }
     SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
@@ -16,7 +16,7 @@ public:
 };
 
 class SplineShapeClassDesc : public ClassDesc2 {
-public:
+  public:
     void* Create(BOOL) override { return static_cast<Animatable*>(new SplineShape); }
     const MCHAR* ClassName() override { return u"Editable Spline"; }
     SClass_ID SuperClassID() override { return SHAPE_CLASS_ID; }
@@ -34,7 +34,7 @@ ClassDesc2* splineShapeDesc() {
     return cd;
 }
 
-}  // namespace
+} // namespace
 
 ClassDirectory::ClassDirectory() {
     Add(triObjectDesc());

@@ -8,7 +8,7 @@
 #include "../params/ClassDesc2.h"
 
 class ClassDirectory {
-public:
+  public:
     // A directory holding the host's own classes.
     ClassDirectory();
     ClassDirectory(const ClassDirectory&) = delete;
@@ -22,7 +22,7 @@ public:
     int Count() const { return static_cast<int>(classes_.size()); }
     ClassDesc2* At(int i) const { return classes_[i]; }
 
-private:
+  private:
     std::vector<ClassDesc2*> classes_;
 };
 

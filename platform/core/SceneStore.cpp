@@ -46,21 +46,26 @@ std::string className(ReferenceTarget* t) {
     return s.empty() ? "(unnamed class)" : MStrToUtf8(s);
 }
 
-bool isNodeClass(SClass_ID sc) { return sc == BASENODE_CLASS_ID; }
-bool isBlockClass(SClass_ID sc) { return sc == PARAMETER_BLOCK2_CLASS_ID; }
+bool isNodeClass(SClass_ID sc) {
+    return sc == BASENODE_CLASS_ID;
+}
+bool isBlockClass(SClass_ID sc) {
+    return sc == PARAMETER_BLOCK2_CLASS_ID;
+}
 
 void putU32(BYTE* p, ULONG v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<BYTE>(v >> (8 * i));
 }
 ULONG getU32(const BYTE* p) {
-    return static_cast<ULONG>(p[0]) | (static_cast<ULONG>(p[1]) << 8) | (static_cast<ULONG>(p[2]) << 16) |
-           (static_cast<ULONG>(p[3]) << 24);
+    return static_cast<ULONG>(p[0]) | (static_cast<ULONG>(p[1]) << 8) |
+           (static_cast<ULONG>(p[2]) << 16) | (static_cast<ULONG>(p[3]) << 24);
 }
 
 // ---- writing ----
 
 class Writer {
-public:
+  public:
     Writer(Scene& scene, const ClassDirectory& classes, ISave* out, std::string& error)
         : scene_(scene), classes_(classes), out_(out), error_(error) {}
 
@@ -84,12 +89,13 @@ public:
         w.U32(static_cast<ULONG>(nodeCount_));
         w.End();
         bool ok = w.ok();
-        for (size_t i = 0; ok && i < items_.size(); ++i) ok = item(static_cast<ULONG>(i));
+        for (size_t i = 0; ok && i < items_.size(); ++i)
+            ok = item(static_cast<ULONG>(i));
         if (ok && !w.ok()) return fail("the stream refused a write");
         return ok;
     }
 
-private:
+  private:
     void add(ReferenceTarget* t) {
         number_[t] = static_cast<ULONG>(items_.size());
         items_.push_back(t);
@@ -108,10 +114,13 @@ private:
         const std::string where = "item " + std::to_string(i) + " (" + className(t) + ")";
         auto* node = i < nodeCount_ ? static_cast<INode*>(t) : nullptr;
         auto* block = node ? nullptr : dynamic_cast<IParamBlock2*>(t);
-        const SClass_ID sc = node ? BASENODE_CLASS_ID : block ? PARAMETER_BLOCK2_CLASS_ID : t->SuperClassID();
+        const SClass_ID sc = node    ? BASENODE_CLASS_ID
+                             : block ? PARAMETER_BLOCK2_CLASS_ID
+                                     : t->SuperClassID();
         if (!node && !block && !classes_.Find(sc, t->ClassID()))
-            return fail(where + ": its class (super class " + hex(sc) + ", class id " + hex(t->ClassID().PartA()) +
-                        " " + hex(t->ClassID().PartB()) + ") cannot be made again by this host");
+            return fail(where + ": its class (super class " + hex(sc) + ", class id " +
+                        hex(t->ClassID().PartA()) + " " + hex(t->ClassID().PartB()) +
+                        ") cannot be made again by this host");
         ChunkDataWriter w(out_);
         out_->BeginChunk(kItem);
         w.Begin(kClass);
@@ -127,7 +136,8 @@ private:
             w.U32(static_cast<ULONG>(name.size()));
             w.Bytes(name.data(), name.size() * sizeof(MCHAR));
             const Matrix3 tm = node->GetObjectTM(0);
-            for (int r = 0; r < 4; ++r) w.Point(tm.GetRow(r));
+            for (int r = 0; r < 4; ++r)
+                w.Point(tm.GetRow(r));
             w.U32((node->Selected() ? kNodeSelected : 0) | (node->IsHidden() ? kNodeHidden : 0));
             w.U32(node->GetWireColor());
             w.End();
@@ -150,7 +160,8 @@ private:
         out_->EndChunk();
         w.Begin(kRefs);
         w.U32(static_cast<ULONG>(std::max(0, t->NumRefs())));
-        for (int r = 0; r < t->NumRefs(); ++r) w.U32(numberOf(t->GetReference(r)));
+        for (int r = 0; r < t->NumRefs(); ++r)
+            w.U32(numberOf(t->GetReference(r)));
         w.End();
         out_->EndChunk();
         if (saved != IO_OK) return fail(where + ": its data could not be saved");
@@ -189,7 +200,7 @@ struct ItemRecord {
 };
 
 class Reader {
-public:
+  public:
     Reader(Scene& scene, const ClassDirectory& classes, std::string& error)
         : scene_(scene), classes_(classes), error_(error) {}
 
@@ -208,7 +219,7 @@ public:
         }
     }
 
-private:
+  private:
     bool fail(const std::string& what) {
         error_ = what;
         return false;
@@ -227,18 +238,20 @@ private:
             const USHORT id = in.CurChunkID();
             if (id == kInfo) {
                 ChunkDataReader r;
-                if (haveInfo || !r.Fill(&in) || !r.U32(&itemCount) || !r.U32(&nodeCount_) || r.Left() != 0 ||
-                    nodeCount_ > itemCount || itemCount > content.size())
+                if (haveInfo || !r.Fill(&in) || !r.U32(&itemCount) || !r.U32(&nodeCount_) ||
+                    r.Left() != 0 || nodeCount_ > itemCount || itemCount > content.size())
                     return damaged("the scene's item counts");
                 haveInfo = true;
             } else if (id == kItem) {
-                if (!haveInfo || items_.size() >= itemCount) return damaged("more items than the scene counts");
+                if (!haveInfo || items_.size() >= itemCount)
+                    return damaged("more items than the scene counts");
                 items_.emplace_back();
                 if (!parseItem(in, items_.back(), items_.size() - 1)) return false;
             }
             in.CloseChunk();
         }
-        if (!haveInfo || items_.size() != itemCount) return damaged("fewer items than the scene counts");
+        if (!haveInfo || items_.size() != itemCount)
+            return damaged("fewer items than the scene counts");
         return true;
     }
 
@@ -253,14 +266,14 @@ private:
             bool ok = true;
             if (id == kClass) {
                 ULONG a = 0, b = 0;
-                ok = !rec.hasClass && r.Fill(&in) && r.U32(&rec.superClass) && r.U32(&a) && r.U32(&b) &&
-                     r.Left() == 0;
+                ok = !rec.hasClass && r.Fill(&in) && r.U32(&rec.superClass) && r.U32(&a) &&
+                     r.U32(&b) && r.Left() == 0;
                 rec.classID = Class_ID(a, b);
                 rec.hasClass = true;
             } else if (id == kNode) {
                 ULONG n = 0;
-                ok = !rec.hasNode && r.Fill(&in) && r.U32(&rec.parent) && r.U32(&n) && n <= kMaxNameUnits &&
-                     n * sizeof(MCHAR) <= r.Left();
+                ok = !rec.hasNode && r.Fill(&in) && r.U32(&rec.parent) && r.U32(&n) &&
+                     n <= kMaxNameUnits && n * sizeof(MCHAR) <= r.Left();
                 if (ok) {
                     rec.name.resize(n);
                     ok = r.Bytes(rec.name.data(), n * sizeof(MCHAR));
@@ -273,26 +286,31 @@ private:
                 ok = ok && r.U32(&rec.flags) && r.U32(&rec.wire) && r.Left() == 0;
                 rec.hasNode = true;
             } else if (id == kBlock) {
-                ok = !rec.hasBlock && r.Fill(&in) && r.U32(&rec.owner) && r.U32(&rec.blockId) && r.Left() == 0;
+                ok = !rec.hasBlock && r.Fill(&in) && r.U32(&rec.owner) && r.U32(&rec.blockId) &&
+                     r.Left() == 0;
                 rec.hasBlock = true;
             } else if (id == kData) {
                 ULONG n = 0;
                 rec.data.resize(in.CurChunkLength());
-                ok = !rec.hasData && in.Read(rec.data.data(), static_cast<ULONG>(rec.data.size()), &n) == IO_OK;
+                ok = !rec.hasData &&
+                     in.Read(rec.data.data(), static_cast<ULONG>(rec.data.size()), &n) == IO_OK;
                 rec.hasData = true;
             } else if (id == kRefs) {
                 ULONG n = 0;
-                ok = !rec.hasRefs && r.Fill(&in) && r.U32(&n) && r.Left() == static_cast<size_t>(n) * 4;
+                ok = !rec.hasRefs && r.Fill(&in) && r.U32(&n) &&
+                     r.Left() == static_cast<size_t>(n) * 4;
                 if (ok) rec.refs.resize(n);
-                for (ULONG& ref : rec.refs) ok = ok && r.U32(&ref);
+                for (ULONG& ref : rec.refs)
+                    ok = ok && r.U32(&ref);
                 rec.hasRefs = true;
             }
             if (!ok) return damaged(where + ": chunk " + hex(id));
             in.CloseChunk();
         }
         const bool isNode = i < nodeCount_;
-        if (!rec.hasClass || !rec.hasData || !rec.hasRefs || isNode != isNodeClass(rec.superClass) ||
-            rec.hasNode != isNode || rec.hasBlock != isBlockClass(rec.superClass))
+        if (!rec.hasClass || !rec.hasData || !rec.hasRefs ||
+            isNode != isNodeClass(rec.superClass) || rec.hasNode != isNode ||
+            rec.hasBlock != isBlockClass(rec.superClass))
             return damaged(where + ": its parts do not match its kind");
         if (isNode && rec.parent != kNoItem && rec.parent >= i)
             return damaged(where + ": a parent that does not come before it");
@@ -310,13 +328,15 @@ private:
             if (rec.hasBlock) continue;
             ClassDesc2* cd = classes_.Find(rec.superClass, rec.classID);
             if (!cd)
-                return fail(itemText(i) + ": its class (super class " + hex(rec.superClass) + ", class id " +
-                            hex(rec.classID.PartA()) + " " + hex(rec.classID.PartB()) + ") is not known to this host");
+                return fail(itemText(i) + ": its class (super class " + hex(rec.superClass) +
+                            ", class id " + hex(rec.classID.PartA()) + " " +
+                            hex(rec.classID.PartB()) + ") is not known to this host");
             auto* a = static_cast<Animatable*>(cd->Create(TRUE));
             auto* t = dynamic_cast<ReferenceTarget*>(a);
             if (!t || t->ClassID() != rec.classID) {
                 if (a) a->DeleteThis();
-                return fail(itemText(i) + ": class " + MStrToUtf8(cd->ClassName()) + " could not make an object");
+                return fail(itemText(i) + ": class " + MStrToUtf8(cd->ClassName()) +
+                            " could not make an object");
             }
             made_[i] = t;
             descOf_[i] = cd;
@@ -325,11 +345,15 @@ private:
             const ItemRecord& rec = items_[i];
             if (!rec.hasBlock) continue;
             if (rec.owner >= items_.size() || items_[rec.owner].hasBlock || !descOf_[rec.owner])
-                return damaged(itemText(i) + ": a parameter block whose owner is not an object item");
+                return damaged(itemText(i) +
+                               ": a parameter block whose owner is not an object item");
             ParamBlockDesc2* desc =
-                rec.blockId > 0xFF ? nullptr : descOf_[rec.owner]->GetParamBlockDescByID(static_cast<BlockID>(rec.blockId));
+                rec.blockId > 0xFF
+                    ? nullptr
+                    : descOf_[rec.owner]->GetParamBlockDescByID(static_cast<BlockID>(rec.blockId));
             if (!desc)
-                return fail(itemText(i) + ": the owner's class has no parameter block " + std::to_string(rec.blockId));
+                return fail(itemText(i) + ": the owner's class has no parameter block " +
+                            std::to_string(rec.blockId));
             made_[i] = new IParamBlock2(desc, made_[rec.owner]);
         }
         return true;
@@ -354,7 +378,8 @@ private:
             for (size_t r = 0; r < rec.refs.size(); ++r) {
                 const ULONG t = rec.refs[r];
                 if (t == kNoItem) continue;
-                const int at = isNode ? static_cast<int>(r) : made_[i]->RemapRefOnLoad(static_cast<int>(r));
+                const int at =
+                    isNode ? static_cast<int>(r) : made_[i]->RemapRefOnLoad(static_cast<int>(r));
                 if (t >= items_.size() || t == i || at < 0 || at >= numRefs)
                     return damaged(itemText(i) + ": reference " + std::to_string(r));
                 if (isNode && (t < nodeCount_ || !dynamic_cast<Object*>(made_[t])))
@@ -389,7 +414,8 @@ private:
             const std::vector<ULONG>& refs = items_[i].refs;
             for (size_t r = 0; r < refs.size(); ++r) {
                 if (refs[r] == kNoItem) continue;
-                const int at = i < nodeCount_ ? static_cast<int>(r) : made_[i]->RemapRefOnLoad(static_cast<int>(r));
+                const int at = i < nodeCount_ ? static_cast<int>(r)
+                                              : made_[i]->RemapRefOnLoad(static_cast<int>(r));
                 made_[i]->ReplaceReference(at, made_[refs[r]]);
             }
         }
@@ -408,7 +434,7 @@ private:
     std::vector<ClassDesc2*> descOf_;
 };
 
-}  // namespace
+} // namespace
 
 bool SaveScene(Scene& scene, const ClassDirectory& classes, ISave* out, std::string& error) {
     if (!out) {
@@ -452,9 +478,11 @@ bool SaveSceneFile(const std::filesystem::path& path, Scene& scene, const ClassD
             error = file + ": cannot create " + tmp.string();
             return false;
         }
-        const bool written = out.write(reinterpret_cast<const char*>(header.data()), header.size()) &&
-                             out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())) &&
-                             out.flush();
+        const bool written =
+            out.write(reinterpret_cast<const char*>(header.data()), header.size()) &&
+            out.write(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size())) &&
+            out.flush();
         out.close();
         if (!written || out.fail()) {
             std::filesystem::remove(tmp, ec);
@@ -491,14 +519,17 @@ bool LoadSceneFile(const std::filesystem::path& path, Scene& scene, const ClassD
     }
     std::vector<BYTE> header(kHeaderSize);
     in.read(reinterpret_cast<char*>(header.data()), kHeaderSize);
-    if (static_cast<size_t>(in.gcount()) < kHeaderSize || !std::equal(std::begin(kMagic), std::end(kMagic), header.begin())) {
+    if (static_cast<size_t>(in.gcount()) < kHeaderSize ||
+        !std::equal(std::begin(kMagic), std::end(kMagic), header.begin())) {
         error = file + ": not a scene file (no KSCN header)";
         return false;
     }
-    const ULONG version = getU32(&header[4]), length = getU32(&header[8]), crc = getU32(&header[12]);
+    const ULONG version = getU32(&header[4]), length = getU32(&header[8]),
+                crc = getU32(&header[12]);
     if (version != kSceneFileVersion) {
-        error = file + ": scene file version " + std::to_string(version) + " is not supported (this host reads version " +
-                std::to_string(kSceneFileVersion) + ")";
+        error = file + ": scene file version " + std::to_string(version) +
+                " is not supported (this host reads version " + std::to_string(kSceneFileVersion) +
+                ")";
         return false;
     }
     const auto size = std::filesystem::file_size(path, ec);

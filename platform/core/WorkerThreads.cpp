@@ -7,5 +7,9 @@ namespace {
 std::atomic<int> g_workerThreads{1};
 }
 
-void SetWorkerThreadCount(int threads) { g_workerThreads.store(std::max(1, threads)); }
-int WorkerThreadCount() { return g_workerThreads.load(); }
+void SetWorkerThreadCount(int threads) {
+    g_workerThreads.store(std::max(1, threads));
+}
+int WorkerThreadCount() {
+    return g_workerThreads.load();
+}

@@ -11,7 +11,7 @@
 namespace {
 
 class FileBytes {
-public:
+  public:
     bool Open(const std::string& path) {
         in_.open(path, std::ios::binary);
         if (!in_) return false;
@@ -33,7 +33,7 @@ public:
         return At(offset, out.data(), n);
     }
 
-private:
+  private:
     std::ifstream in_;
     std::uint64_t size_ = 0;
 };
@@ -46,7 +46,7 @@ std::string nameAt(const std::vector<char>& table, std::uint64_t offset) {
     return n == table.size() - offset ? std::string() : std::string(s, n);
 }
 
-}  // namespace
+} // namespace
 
 bool ModuleImage::Read(const std::string& path, std::string& error) {
     sections_.clear();
@@ -57,7 +57,8 @@ bool ModuleImage::Read(const std::string& path, std::string& error) {
         error = path + ": cannot read the file";
         return false;
     }
-    const std::string notElf = path + ": not a module (not a 64-bit little-endian ELF shared library)";
+    const std::string notElf =
+        path + ": not a module (not a 64-bit little-endian ELF shared library)";
     Elf64_Ehdr eh;
     if (!f.At(0, &eh, sizeof eh) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 ||
         eh.e_ident[EI_CLASS] != ELFCLASS64 || eh.e_ident[EI_DATA] != ELFDATA2LSB) {
@@ -65,14 +66,16 @@ bool ModuleImage::Read(const std::string& path, std::string& error) {
         return false;
     }
     const std::string damaged = path + ": damaged module file (inconsistent ELF tables)";
-    if (eh.e_shentsize != sizeof(Elf64_Shdr) || (eh.e_phnum > 0 && eh.e_phentsize != sizeof(Elf64_Phdr))) {
+    if (eh.e_shentsize != sizeof(Elf64_Shdr) ||
+        (eh.e_phnum > 0 && eh.e_phentsize != sizeof(Elf64_Phdr))) {
         error = damaged;
         return false;
     }
     std::vector<Elf64_Shdr> sh(eh.e_shnum);
     std::vector<Elf64_Phdr> ph(eh.e_phnum);
     if (!f.At(eh.e_shoff, sh.data(), sh.size() * sizeof(Elf64_Shdr)) ||
-        !f.At(eh.e_phoff, ph.data(), ph.size() * sizeof(Elf64_Phdr)) || (!sh.empty() && eh.e_shstrndx >= sh.size())) {
+        !f.At(eh.e_phoff, ph.data(), ph.size() * sizeof(Elf64_Phdr)) ||
+        (!sh.empty() && eh.e_shstrndx >= sh.size())) {
         error = damaged;
         return false;
     }
@@ -84,7 +87,8 @@ bool ModuleImage::Read(const std::string& path, std::string& error) {
         return false;
     }
     for (const Elf64_Shdr& s : sh)
-        sections_.push_back({nameAt(names, s.sh_name), s.sh_addr, s.sh_size, (s.sh_flags & SHF_ALLOC) != 0});
+        sections_.push_back(
+            {nameAt(names, s.sh_name), s.sh_addr, s.sh_size, (s.sh_flags & SHF_ALLOC) != 0});
 
     // The dynamic symbols and their string table (the section the symbols link to).
     for (const Elf64_Shdr& s : sh) {
@@ -104,7 +108,8 @@ bool ModuleImage::Read(const std::string& path, std::string& error) {
             std::memcpy(&sym, symbols.data() + at, sizeof sym);
             const int bind = ELF64_ST_BIND(sym.st_info);
             const int vis = ELF64_ST_VISIBILITY(sym.st_other);
-            if (sym.st_shndx == SHN_UNDEF || (bind != STB_GLOBAL && bind != STB_WEAK && bind != STB_GNU_UNIQUE) ||
+            if (sym.st_shndx == SHN_UNDEF ||
+                (bind != STB_GLOBAL && bind != STB_WEAK && bind != STB_GNU_UNIQUE) ||
                 (vis != STV_DEFAULT && vis != STV_PROTECTED))
                 continue;
             std::string name = nameAt(strings, sym.st_name);
@@ -124,6 +129,7 @@ const ImageSection* ModuleImage::FindSection(const std::string& name) const {
 
 bool ModuleImage::InLoadedSegment(std::uint64_t address, std::uint64_t size) const {
     for (const Segment& s : segments_)
-        if (address >= s.address && size <= s.size && address - s.address <= s.size - size) return true;
+        if (address >= s.address && size <= s.size && address - s.address <= s.size - size)
+            return true;
     return false;
 }

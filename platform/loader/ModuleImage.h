@@ -16,13 +16,13 @@
 
 struct ImageSection {
     std::string name;
-    std::uint64_t address = 0;   // link-time address (add the load bias once loaded)
+    std::uint64_t address = 0; // link-time address (add the load bias once loaded)
     std::uint64_t size = 0;
-    bool loaded = false;         // occupies memory at run time (SHF_ALLOC)
+    bool loaded = false; // occupies memory at run time (SHF_ALLOC)
 };
 
 class ModuleImage {
-public:
+  public:
     // Reads the file's headers, section names and dynamic symbols. False, with a
     // message that names the file, for a file that cannot be read or is not a
     // 64-bit little-endian ELF file with consistent tables.
@@ -36,7 +36,7 @@ public:
     // (global or weak binding, default or protected visibility, defined), sorted.
     const std::vector<std::string>& ExportedSymbols() const { return exports_; }
 
-private:
+  private:
     struct Segment {
         std::uint64_t address, size;
     };

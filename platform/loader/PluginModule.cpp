@@ -17,7 +17,8 @@
 
 namespace {
 
-const char* const kExports[] = {"DllMain", "LibDescription", "LibNumberClasses", "LibClassDesc", "LibVersion"};
+const char* const kExports[] = {"DllMain", "LibDescription", "LibNumberClasses", "LibClassDesc",
+                                "LibVersion"};
 // More classes than this from one module is taken as a broken module.
 constexpr int kMaxClasses = 4096;
 
@@ -27,7 +28,7 @@ std::string hex(ULONG v) {
     return text;
 }
 
-}  // namespace
+} // namespace
 
 // A module's entry point and the number of calls per reason.
 struct ModuleEntryCounts {
@@ -41,10 +42,10 @@ namespace {
 std::mutex g_mutex;
 std::unordered_map<HINSTANCE, std::shared_ptr<ModuleEntryCounts>>& Modules() {
     static auto* modules = new std::unordered_map<HINSTANCE, std::shared_ptr<ModuleEntryCounts>>();
-    return *modules;   // never destroyed: host threads may end during process exit
+    return *modules; // never destroyed: host threads may end during process exit
 }
 
-}  // namespace
+} // namespace
 
 const std::vector<ULONG>& AcceptedVersionWords() {
     static const std::vector<ULONG> words = {
@@ -85,7 +86,8 @@ std::unique_ptr<PluginModule> PluginModule::Open(const std::string& path, std::s
     ModuleImage image;
     if (!image.Read(path, error)) return nullptr;
     for (const char* name : kExports)
-        if (!std::binary_search(image.ExportedSymbols().begin(), image.ExportedSymbols().end(), name)) {
+        if (!std::binary_search(image.ExportedSymbols().begin(), image.ExportedSymbols().end(),
+                                name)) {
             error = path + ": not a plug-in module (it does not export " + name + ")";
             return nullptr;
         }
@@ -105,8 +107,8 @@ std::unique_ptr<PluginModule> PluginModule::Open(const std::string& path, std::s
     m->libVersion = reinterpret_cast<LibVersionProc>(dlsym(m->dl_, "LibVersion"));
     Dl_info info{};
     link_map* map = nullptr;
-    if (!m->dllMain || !m->libDescription || !m->libNumberClasses || !m->libClassDesc || !m->libVersion ||
-        !dladdr(reinterpret_cast<void*>(m->dllMain), &info) || !info.dli_fbase ||
+    if (!m->dllMain || !m->libDescription || !m->libNumberClasses || !m->libClassDesc ||
+        !m->libVersion || !dladdr(reinterpret_cast<void*>(m->dllMain), &info) || !info.dli_fbase ||
         dlinfo(m->dl_, RTLD_DI_LINKMAP, &map) != 0 || !map) {
         error = path + ": not a plug-in module (its exports cannot be reached)";
         return nullptr;
@@ -125,7 +127,8 @@ std::unique_ptr<PluginModule> PluginModule::Open(const std::string& path, std::s
 
     if (const ImageSection* s = image.FindSection(KESTRUM_RESOURCE_SECTION)) {
         const auto* table = reinterpret_cast<const ModuleResources*>(map->l_addr + s->address);
-        if (!s->loaded || s->size < sizeof(ModuleResources) || !image.InLoadedSegment(s->address, s->size) ||
+        if (!s->loaded || s->size < sizeof(ModuleResources) ||
+            !image.InLoadedSegment(s->address, s->size) ||
             !RegisterModuleResources(m->handle_, table)) {
             error = path + ": damaged module resources (section " KESTRUM_RESOURCE_SECTION ")";
             return nullptr;
@@ -160,8 +163,10 @@ bool PluginModule::Query(std::string& error) {
     version_ = libVersion();
     const std::vector<ULONG>& accepted = AcceptedVersionWords();
     if (std::find(accepted.begin(), accepted.end(), version_) == accepted.end()) {
-        error = path_ + ": the module reports version word " + hex(version_) + ", which this host does not accept (";
-        for (size_t i = 0; i < accepted.size(); ++i) error += (i ? ", " : "") + hex(accepted[i]);
+        error = path_ + ": the module reports version word " + hex(version_) +
+                ", which this host does not accept (";
+        for (size_t i = 0; i < accepted.size(); ++i)
+            error += (i ? ", " : "") + hex(accepted[i]);
         error += ")";
         return false;
     }
@@ -173,7 +178,8 @@ bool PluginModule::Query(std::string& error) {
         return false;
     }
     classes_.clear();
-    for (int i = 0; i < n; ++i) classes_.push_back(libClassDesc(i));
+    for (int i = 0; i < n; ++i)
+        classes_.push_back(libClassDesc(i));
     return true;
 }
 

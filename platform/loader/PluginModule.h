@@ -47,7 +47,7 @@ using LibVersionProc = ULONG (*)();
 const std::vector<ULONG>& AcceptedVersionWords();
 
 class PluginModule {
-public:
+  public:
     ~PluginModule();
     PluginModule(const PluginModule&) = delete;
     PluginModule& operator=(const PluginModule&) = delete;
@@ -84,7 +84,7 @@ public:
     // loader and by host threads.
     int EntryCalls(DWORD reason) const;
 
-private:
+  private:
     PluginModule() = default;
     static BOOL Entry(HINSTANCE module, DWORD reason, LPVOID reserved);
 

@@ -10,9 +10,9 @@
 namespace {
 
 constexpr USHORT kChunkLines = 0x0200;
-constexpr size_t kPointBytes = 24;   // x, y, z, flags, aux1, aux2
+constexpr size_t kPointBytes = 24; // x, y, z, flags, aux1, aux2
 
-}  // namespace
+} // namespace
 
 IOResult PolyShape::Save(ISave* isave) const {
     if (!isave) return IO_ERROR;
@@ -61,7 +61,8 @@ IOResult PolyShape::Load(ILoad* iload) {
                     for (PolyPt& pt : line.pts) {
                         LONG a1 = 0, a2 = 0;
                         ok = r.Point(&pt.p) && r.U32(&pt.flags) && r.I32(&a1) && r.I32(&a2) &&
-                             std::isfinite(pt.p.x) && std::isfinite(pt.p.y) && std::isfinite(pt.p.z);
+                             std::isfinite(pt.p.x) && std::isfinite(pt.p.y) &&
+                             std::isfinite(pt.p.z);
                         if (!ok) break;
                         pt.aux1 = a1;
                         pt.aux2 = a2;

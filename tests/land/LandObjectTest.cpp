@@ -23,17 +23,17 @@ namespace {
 using namespace enginetest;
 
 bool SameMesh(const Mesh& a, const Mesh& b) {
-    return a.numVerts == b.numVerts && a.numFaces == b.numFaces && a.verts == b.verts && a.faces == b.faces &&
-           a.maps == b.maps;
+    return a.numVerts == b.numVerts && a.numFaces == b.numFaces && a.verts == b.verts &&
+           a.faces == b.faces && a.maps == b.maps;
 }
 
 void PressGenerateSurface(TimeValue t = 0) {
-    GetSplineObjectDlgProc()->DlgProc(t, nullptr, nullptr, WM_COMMAND, MAKEWPARAM(kCtlGenerateSurface, BN_CLICKED),
-                                      0);
+    GetSplineObjectDlgProc()->DlgProc(t, nullptr, nullptr, WM_COMMAND,
+                                      MAKEWPARAM(kCtlGenerateSurface, BN_CLICKED), 0);
 }
 
 class LandObjectTest : public SceneTest {
-protected:
+  protected:
     // A land object held by a node, with two sloped height lines in its Splines
     // list and few heightfield levels.
     void SetUp() override {
@@ -112,7 +112,8 @@ TEST_F(LandObjectTest, NewObjectAnswersItsIdentityReferencesAndDefaults) {
     EXPECT_NE(land->GetInterface(LAND_TERRAIN_INTERFACE), nullptr);
     EXPECT_EQ(land->GetInterface(LAND_TERRAIN_INTERFACE + 1), nullptr);
     PartID part = PART_ALL;
-    EXPECT_EQ(land->NotifyRefChanged(FOREVER, land->pblock, part, REFMSG_CHANGE, TRUE), REF_SUCCEED);
+    EXPECT_EQ(land->NotifyRefChanged(FOREVER, land->pblock, part, REFMSG_CHANGE, TRUE),
+              REF_SUCCEED);
 }
 
 TEST_F(LandObjectTest, ConvertsToTriangleMapAndPolygonObjectsOnly) {
@@ -122,8 +123,9 @@ TEST_F(LandObjectTest, ConvertsToTriangleMapAndPolygonObjectsOnly) {
         Class_ID id;
         bool converts;
     };
-    const Case cases[] = {{triObjectClassID, true},   {mapObjectClassID, true},  {polyObjectClassID, true},
-                          {kLandObjectClassID, false}, {splineShapeClassID, false}, {genericShapeClassID, false}};
+    const Case cases[] = {{triObjectClassID, true},    {mapObjectClassID, true},
+                          {polyObjectClassID, true},   {kLandObjectClassID, false},
+                          {splineShapeClassID, false}, {genericShapeClassID, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id.PartA());
         EXPECT_EQ(land->CanConvertToType(c.id) != 0, c.converts);
@@ -163,9 +165,12 @@ TEST_F(LandObjectTest, CloneHasTheSameBlockAndNoTerrain) {
     for (const ParamDef& d : landParamBlockDesc.params) {
         const int n = IsTabType(d.type) ? kListSlots : 1;
         for (int i = 0; i < n; ++i) {
-            if (BaseType(d.type) == TYPE_INODE) EXPECT_EQ(clone->pblock->GetINode(d.id, 0, i), land->pblock->GetINode(d.id, 0, i));
-            else if (BaseType(d.type) == TYPE_INT) EXPECT_EQ(clone->pblock->GetInt(d.id, 0, i), land->pblock->GetInt(d.id, 0, i));
-            else EXPECT_EQ(clone->pblock->GetFloat(d.id, 0, i), land->pblock->GetFloat(d.id, 0, i));
+            if (BaseType(d.type) == TYPE_INODE)
+                EXPECT_EQ(clone->pblock->GetINode(d.id, 0, i), land->pblock->GetINode(d.id, 0, i));
+            else if (BaseType(d.type) == TYPE_INT)
+                EXPECT_EQ(clone->pblock->GetInt(d.id, 0, i), land->pblock->GetInt(d.id, 0, i));
+            else
+                EXPECT_EQ(clone->pblock->GetFloat(d.id, 0, i), land->pblock->GetFloat(d.id, 0, i));
         }
     }
     EXPECT_EQ(clone->mesh.numFaces, 0);
@@ -173,7 +178,8 @@ TEST_F(LandObjectTest, CloneHasTheSameBlockAndNoTerrain) {
     EXPECT_EQ(clone->HeightAt(Point3(50, 50, 0)), 0.0f);
     const std::string baseClone = CallLog::AddressText(land) + " -> " + CallLog::AddressText(clone);
     bool ran = false;
-    for (const LoggedCall& c : CallLog::Entries("BaseClone")) ran |= c.text == baseClone;
+    for (const LoggedCall& c : CallLog::Entries("BaseClone"))
+        ran |= c.text == baseClone;
     EXPECT_TRUE(ran);
     // "Generate Surface" on the clone builds it the same terrain.
     GetSplineObjectDlgProc()->SetThing(clone);
@@ -203,7 +209,8 @@ TEST_F(LandObjectTest, GenerateSurfaceBuildsInTheNodesFrameThenNotifiesAndRedraw
     // The node-handle request, then the change to the dependents; one redraw.
     std::vector<std::string> notified;
     for (const LoggedCall& c : CallLog::Entries("NotifyDependents"))
-        if (c.text.rfind("msg=0x220", 0) == 0 || c.text == "msg=0x50 part=0x800037FF") notified.push_back(c.text);
+        if (c.text.rfind("msg=0x220", 0) == 0 || c.text == "msg=0x50 part=0x800037FF")
+            notified.push_back(c.text);
     ASSERT_GE(notified.size(), 2u);
     EXPECT_EQ(notified.front().rfind("msg=0x220", 0), 0u);
     EXPECT_EQ(notified.back(), "msg=0x50 part=0x800037FF");
@@ -212,9 +219,11 @@ TEST_F(LandObjectTest, GenerateSurfaceBuildsInTheNodesFrameThenNotifiesAndRedraw
     const TerrainBuildReport& r = land->LastBuild();
     EXPECT_TRUE(r.ran && r.built);
     std::vector<std::string> steps;
-    for (const auto& [name, seconds] : r.stepSeconds) steps.push_back(name);
-    EXPECT_EQ(steps, (std::vector<std::string>{"BuildSurface", "CollectInserts", "BuildFinalMesh", "ApplyMapping",
-                                               "buildNormals", "ReleaseArrays", "HeightQuery::Build"}));
+    for (const auto& [name, seconds] : r.stepSeconds)
+        steps.push_back(name);
+    EXPECT_EQ(steps, (std::vector<std::string>{"BuildSurface", "CollectInserts", "BuildFinalMesh",
+                                               "ApplyMapping", "buildNormals", "ReleaseArrays",
+                                               "HeightQuery::Build"}));
 }
 
 TEST_F(LandObjectTest, WithoutANodeTheBuildUsesTheIdentity) {
@@ -361,7 +370,8 @@ const Damage kDamages[] = {
      [](const std::vector<BYTE>&) { return SavedMesh([](Mesh& m) { m.faces[0].v[2] = 3; }); }},
     {"NaNVertex",
      [](const std::vector<BYTE>&) {
-         return SavedMesh([](Mesh& m) { m.setVert(1, std::numeric_limits<float>::quiet_NaN(), 0, 0); });
+         return SavedMesh(
+             [](Mesh& m) { m.setVert(1, std::numeric_limits<float>::quiet_NaN(), 0, 0); });
      }},
     {"HugeVertexCount",
      [](const std::vector<BYTE>& b) {
@@ -379,7 +389,9 @@ const Damage kDamages[] = {
      }},
 };
 
-void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+void PrintTo(const Damage& d, std::ostream* os) {
+    *os << d.name;
+}
 
 class DamagedTerrainChunk : public LandObjectTest, public ::testing::WithParamInterface<Damage> {};
 
@@ -394,17 +406,21 @@ TEST_P(DamagedTerrainChunk, ClearsTheTerrainAndAnswersTheError) {
     EXPECT_EQ(loaded->Load(&in), IO_ERROR);
     EXPECT_EQ(loaded->mesh.numFaces, 0);
     EXPECT_EQ(loaded->mesh.numVerts, 0);
-    for (int v = 0; v < land->mesh.numVerts; v += 11) EXPECT_EQ(loaded->HeightAt(land->mesh.verts[v]), 0.0f);
+    for (int v = 0; v < land->mesh.numVerts; v += 11)
+        EXPECT_EQ(loaded->HeightAt(land->mesh.verts[v]), 0.0f);
     loaded->DeleteThis();
 }
 
 INSTANTIATE_TEST_SUITE_P(LandObject, DamagedTerrainChunk, ::testing::ValuesIn(kDamages),
-                         [](const ::testing::TestParamInfo<Damage>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<Damage>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST_F(LandObjectTest, SaveAnswersAFailingStream) {
     Generate();
     const size_t total = Saved().size();
-    for (long long k : {0LL, 10LL, static_cast<long long>(total / 2), static_cast<long long>(total) - 1}) {
+    for (long long k :
+         {0LL, 10LL, static_cast<long long>(total / 2), static_cast<long long>(total) - 1}) {
         SCOPED_TRACE(k);
         ChunkSaveStream s;
         s.FailAfterBytes(k);
@@ -415,4 +431,4 @@ TEST_F(LandObjectTest, SaveAnswersAFailingStream) {
     EXPECT_EQ(land->Save(&exact), IO_OK);
 }
 
-}  // namespace
+} // namespace

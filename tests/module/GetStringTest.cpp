@@ -12,16 +12,18 @@ namespace {
 
 struct StringCase {
     int id;
-    const char16_t* text;   // null: no entry
+    const char16_t* text; // null: no entry
 };
 
 // The module's string table, with the ids around it that hold nothing.
 const StringCase kTable[] = {
-    {0, nullptr},          {1, u"Kestrum"},    {2, u"Standard Primitives"}, {3, u"Kestrum"},
-    {4, u"Parameters"},    {5, u"Param"},      {6, u"Splines"},             {7, u"Platforms"},
-    {8, u"Insert"},        {9, u"UVWMap"},     {10, u"OrveltBorder"},       {11, nullptr},
-    {200, nullptr},        {231, nullptr},     {240, u"Width"},             {241, u"MapCh"},
-    {242, u"globalangle"}, {243, nullptr},     {-1, nullptr},
+    {0, nullptr},    {1, u"Kestrum"},       {2, u"Standard Primitives"},
+    {3, u"Kestrum"}, {4, u"Parameters"},    {5, u"Param"},
+    {6, u"Splines"}, {7, u"Platforms"},     {8, u"Insert"},
+    {9, u"UVWMap"},  {10, u"OrveltBorder"}, {11, nullptr},
+    {200, nullptr},  {231, nullptr},        {240, u"Width"},
+    {241, u"MapCh"}, {242, u"globalangle"}, {243, nullptr},
+    {-1, nullptr},
 };
 
 TEST(GetString, NullBeforeAttachThenTheModuleTableThroughOneBuffer) {
@@ -48,7 +50,8 @@ TEST(GetString, NullBeforeAttachThenTheModuleTableThroughOneBuffer) {
 TEST(GetString, KeepsAtMost255Units) {
     const MSTR longText(300, u'x');
     const StringResource strings[] = {{1, longText.c_str()}};
-    const ModuleResources table = {kModuleResourcesMagic, kModuleResourcesVersion, 1033, strings, 1, nullptr, 0};
+    const ModuleResources table = {
+        kModuleResourcesMagic, kModuleResourcesVersion, 1033, strings, 1, nullptr, 0};
     const HINSTANCE module = reinterpret_cast<HINSTANCE>(0x7e0000000000);
     ASSERT_TRUE(RegisterModuleResources(module, &table));
     SetModuleInstance(module);
@@ -59,4 +62,4 @@ TEST(GetString, KeepsAtMost255Units) {
     UnregisterModuleResources(module);
 }
 
-}  // namespace
+} // namespace

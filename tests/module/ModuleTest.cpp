@@ -27,7 +27,8 @@ std::unique_ptr<PluginModule> LoadModule() {
 
 std::vector<std::string> Lifetimes() {
     std::vector<std::string> out;
-    for (const LoggedCall& c : CallLog::Entries("Lifetime")) out.push_back(c.text);
+    for (const LoggedCall& c : CallLog::Entries("Lifetime"))
+        out.push_back(c.text);
     return out;
 }
 
@@ -36,7 +37,8 @@ TEST(Module, ExportsExactlyItsFiveFunctions) {
     std::string error;
     ASSERT_TRUE(image.Read(KESTRUM_MODULE_FILE, error)) << error;
     EXPECT_EQ(image.ExportedSymbols(),
-              (std::vector<std::string>{"DllMain", "LibClassDesc", "LibDescription", "LibNumberClasses", "LibVersion"}));
+              (std::vector<std::string>{"DllMain", "LibClassDesc", "LibDescription",
+                                        "LibNumberClasses", "LibVersion"}));
 }
 
 TEST(Module, ClassRegistrationAndVersion) {
@@ -45,7 +47,8 @@ TEST(Module, ClassRegistrationAndVersion) {
     EXPECT_EQ(m->Description(), u"Kestrum");
     EXPECT_EQ(m->VersionWord(), VersionWord(KESTRUM_HOST_RELEASE));
     EXPECT_EQ(m->libNumberClasses(), 3);
-    for (int i : {-1, 3, 1000}) EXPECT_EQ(m->libClassDesc(i), nullptr) << i;
+    for (int i : {-1, 3, 1000})
+        EXPECT_EQ(m->libClassDesc(i), nullptr) << i;
 
     ClassDesc2* land = m->libClassDesc(1);
     ASSERT_NE(land, nullptr);
@@ -140,8 +143,9 @@ TEST(HostRelease, VersionWordsOfTheFiveReleases) {
     EXPECT_EQ(VersionWord(15000), 0x3A982800u);
     EXPECT_EQ(PluginInterfaceVersion(16000), 0u);
     for (ULONG release : {11000u, 12000u, 13000u, 14000u, 15000u})
-        EXPECT_NE(std::find(AcceptedVersionWords().begin(), AcceptedVersionWords().end(), VersionWord(release)),
+        EXPECT_NE(std::find(AcceptedVersionWords().begin(), AcceptedVersionWords().end(),
+                            VersionWord(release)),
                   AcceptedVersionWords().end());
 }
 
-}  // namespace
+} // namespace

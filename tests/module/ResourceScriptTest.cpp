@@ -13,7 +13,7 @@ struct DialogCase {
     int id;
     short cx, cy;
     int items;
-    const char16_t* listClass;   // class of control 1179, null when none
+    const char16_t* listClass; // class of control 1179, null when none
 };
 
 const DialogCase kDialogs[] = {
@@ -32,7 +32,7 @@ const DialogItemResource* Item(const DialogResource* d, int id) {
 }
 
 class ResourceScript : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string error;
         module = PluginModule::Load(KESTRUM_MODULE_FILE, error);
@@ -65,7 +65,8 @@ TEST_F(ResourceScript, DialogsFollowTheirTemplatesAndStyleRules) {
             const MSTR cls = it.className;
             SCOPED_TRACE(it.id);
             if (cls == u"Static") EXPECT_EQ(it.style, SS_LEFT | WS_GROUP);
-            if (cls == u"CustButton" || cls == u"CustEdit") EXPECT_EQ(it.style, static_cast<DWORD>(WS_TABSTOP));
+            if (cls == u"CustButton" || cls == u"CustEdit")
+                EXPECT_EQ(it.style, static_cast<DWORD>(WS_TABSTOP));
             if (cls == u"SpinnerControl") EXPECT_EQ(it.style, 0u);
             if (cls == u"Button" && (it.style & BS_TYPEMASK) == BS_PUSHBUTTON)
                 EXPECT_EQ(it.style, BS_PUSHBUTTON | WS_TABSTOP);
@@ -112,9 +113,9 @@ TEST_F(ResourceScript, ControlsTheCodeUses) {
     const DialogResource* uvw = FindDialogResource(module->Handle(), 151);
     int groupBoxes = 0;
     for (int i = 0; i < uvw->itemCount; ++i)
-        groupBoxes += MSTR(uvw->items[i].className) == u"Button" && uvw->items[i].style == BS_GROUPBOX &&
-                      MSTR(uvw->items[i].text) == u"Global";
+        groupBoxes += MSTR(uvw->items[i].className) == u"Button" &&
+                      uvw->items[i].style == BS_GROUPBOX && MSTR(uvw->items[i].text) == u"Global";
     EXPECT_EQ(groupBoxes, 1);
 }
 
-}  // namespace
+} // namespace

@@ -18,9 +18,10 @@ PolyShape Sample() {
     a.Append(PolyPt(Point3(1.5f, -2.0f, 0.0f)));
     a.Close();
     s.Append(a);
-    s.Append(PolyLine());   // an empty line
+    s.Append(PolyLine()); // an empty line
     PolyLine b;
-    for (int i = 0; i < 5; ++i) b.Append(PolyPt(Point3(float(i), float(i * i), 0.25f)));
+    for (int i = 0; i < 5; ++i)
+        b.Append(PolyPt(Point3(float(i), float(i * i), 0.25f)));
     s.Append(b);
     return s;
 }
@@ -35,7 +36,7 @@ TEST(PolyShape, SaveLoadRoundTrip) {
     const PolyShape s = Sample();
     ChunkLoadStream in(Saved(s));
     PolyShape back;
-    back.Append(PolyLine());   // replaced
+    back.Append(PolyLine()); // replaced
     ASSERT_EQ(back.Load(&in), IO_OK);
     EXPECT_EQ(back, s);
     EXPECT_EQ(back.numLines, 3);
@@ -55,7 +56,7 @@ TEST(PolyShape, DamageLoadsAsAnErrorAndAnEmptyShape) {
         std::vector<BYTE> b(good.begin(), good.begin() + cut);
         if (b.size() >= 6) {
             const ULONG len = static_cast<ULONG>(b.size() - 6);
-            std::memcpy(&b[2], &len, 4);   // a consistent header over cut content
+            std::memcpy(&b[2], &len, 4); // a consistent header over cut content
         }
         cases.push_back({"cut", b});
     }
@@ -82,4 +83,4 @@ TEST(PolyShape, DamageLoadsAsAnErrorAndAnEmptyShape) {
     }
 }
 
-}  // namespace
+} // namespace

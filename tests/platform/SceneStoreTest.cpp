@@ -3,8 +3,8 @@
 // classes load nothing; failing saves leave the old file alone.
 #include "platform/core/SceneStore.h"
 
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -25,22 +25,21 @@ namespace {
 constexpr Class_ID kOwnerClassID(0x777, 0x888);
 
 class OwnerDesc : public ClassDesc2 {
-public:
+  public:
     void* Create(BOOL) override;
     const MCHAR* ClassName() override { return u"TestOwner"; }
     SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
     Class_ID ClassID() override { return kOwnerClassID; }
 };
 OwnerDesc ownerDesc;
-ParamBlockDesc2 ownerBlockDesc(0, u"params", 0, &ownerDesc, P_AUTO_CONSTRUCT, 0,
-                               0, u"nodes", TYPE_INODE_TAB, 4, 0, 0, p_end,
-                               1, u"count", TYPE_INT, 0, 0, p_default, 3, p_range, 0, 100, p_end,
-                               2, u"size", TYPE_FLOAT, 0, 0, p_default, 1.0, p_end,
-                               p_end);
+ParamBlockDesc2 ownerBlockDesc(0, u"params", 0, &ownerDesc, P_AUTO_CONSTRUCT, 0, 0, u"nodes",
+                               TYPE_INODE_TAB, 4, 0, 0, p_end, 1, u"count", TYPE_INT, 0, 0,
+                               p_default, 3, p_range, 0, 100, p_end, 2, u"size", TYPE_FLOAT, 0, 0,
+                               p_default, 1.0, p_end, p_end);
 
 // An object with a block as reference 0 and a payload of its own in chunk 1.
 class OwnerObject : public GeomObject {
-public:
+  public:
     OwnerObject() { ownerDesc.MakeAutoParamBlocks(this); }
     Class_ID ClassID() override { return kOwnerClassID; }
     void GetClassName(MSTR& s) override { s = u"TestOwner"; }
@@ -66,7 +65,9 @@ public:
     IParamBlock2* pb = nullptr;
     int payload = 0;
 };
-void* OwnerDesc::Create(BOOL) { return static_cast<Animatable*>(new OwnerObject); }
+void* OwnerDesc::Create(BOOL) {
+    return static_cast<Animatable*>(new OwnerObject);
+}
 
 struct Directory : ClassDirectory {
     Directory() { Add(&ownerDesc); }
@@ -76,7 +77,8 @@ TriObject* Pad() {
     TriObject* tri = CreateNewTriObject();
     Mesh& m = tri->GetMesh();
     m.setNumVerts(4);
-    for (int i = 0; i < 4; ++i) m.setVert(i, float(i & 1), float(i >> 1), 2.0f);
+    for (int i = 0; i < 4; ++i)
+        m.setVert(i, float(i & 1), float(i >> 1), 2.0f);
     m.setNumFaces(2);
     m.faces[0].setVerts(0, 1, 2);
     m.faces[1].setVerts(1, 3, 2);
@@ -126,7 +128,7 @@ std::string ReadAll(const fs::path& p) {
 }
 
 class SceneStoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("kestrum-scene-" + std::to_string(::getpid()));
         fs::create_directories(dir);
@@ -166,10 +168,13 @@ TEST_F(SceneStoreTest, ASceneComesBackWhole) {
     EXPECT_EQ(empty->GetObjectRef(), nullptr);
     auto* tri = dynamic_cast<TriObject*>(pad->GetObjectRef());
     ASSERT_NE(tri, nullptr);
-    EXPECT_EQ(tri->GetMesh().faces, static_cast<TriObject*>(before.GetINodeByName(u"Pad")->GetObjectRef())->GetMesh().faces);
+    EXPECT_EQ(
+        tri->GetMesh().faces,
+        static_cast<TriObject*>(before.GetINodeByName(u"Pad")->GetObjectRef())->GetMesh().faces);
     auto* shape = dynamic_cast<SplineShape*>(line->GetObjectRef());
     ASSERT_NE(shape, nullptr);
-    EXPECT_EQ(shape->shape, static_cast<SplineShape*>(before.GetINodeByName(u"Line")->GetObjectRef())->shape);
+    EXPECT_EQ(shape->shape,
+              static_cast<SplineShape*>(before.GetINodeByName(u"Line")->GetObjectRef())->shape);
     auto* owner = dynamic_cast<OwnerObject*>(ownerNode->GetObjectRef());
     ASSERT_NE(owner, nullptr);
     EXPECT_EQ(owner->payload, 42);
@@ -198,13 +203,19 @@ TEST_F(SceneStoreTest, DamagedFilesLoadNothing) {
         std::string name, bytes, message;
     };
     std::vector<Case> cases;
-    for (size_t cut : {size_t(0), size_t(3), size_t(15), size_t(16), size_t(40), good.size() / 2, good.size() - 1})
-        cases.push_back({"cut at " + std::to_string(cut), good.substr(0, cut), cut < 16 ? "not a scene file" : "truncated"});
+    for (size_t cut : {size_t(0), size_t(3), size_t(15), size_t(16), size_t(40), good.size() / 2,
+                       good.size() - 1})
+        cases.push_back({"cut at " + std::to_string(cut), good.substr(0, cut),
+                         cut < 16 ? "not a scene file" : "truncated"});
     cases.push_back({"extended", good + "x", "truncated or extended"});
-    for (size_t at : {size_t(0), size_t(4), size_t(8), size_t(12), size_t(20), good.size() / 2, good.size() - 1}) {
+    for (size_t at : {size_t(0), size_t(4), size_t(8), size_t(12), size_t(20), good.size() / 2,
+                      good.size() - 1}) {
         std::string b = good;
         b[at] = static_cast<char>(b[at] ^ 0x10);
-        const char* why = at < 4 ? "not a scene file" : at < 8 ? "version" : at < 12 ? "truncated" : "checksum";
+        const char* why = at < 4    ? "not a scene file"
+                          : at < 8  ? "version"
+                          : at < 12 ? "truncated"
+                                    : "checksum";
         cases.push_back({"flip at " + std::to_string(at), b, why});
     }
     for (const Case& c : cases) {
@@ -232,7 +243,9 @@ TEST_F(SceneStoreTest, DamagedContentNeverLoadsHalfAScene) {
     std::string error;
     for (size_t cut = 0; cut < good.size(); ++cut) {
         Scene s;
-        EXPECT_FALSE(LoadScene(std::vector<BYTE>(good.begin(), good.begin() + cut), s, classes, error)) << cut;
+        EXPECT_FALSE(
+            LoadScene(std::vector<BYTE>(good.begin(), good.begin() + cut), s, classes, error))
+            << cut;
         EXPECT_EQ(s.NodeCount(), 0) << cut;
     }
     for (size_t at = 0; at < good.size(); ++at) {
@@ -251,7 +264,7 @@ TEST_F(SceneStoreTest, AClassTheHostCannotMakeLoadsNothing) {
     Scene before;
     BuildScene(before);
     const std::vector<BYTE> content = Content(before, classes);
-    ClassDirectory builtIns;   // without TestOwner
+    ClassDirectory builtIns; // without TestOwner
     Scene s;
     std::string error;
     EXPECT_FALSE(LoadScene(content, s, builtIns, error));
@@ -268,7 +281,8 @@ TEST_F(SceneStoreTest, FailingSavesAnswerFalseAndKeepTheOldFile) {
     BuildScene(scene);
     const size_t total = Content(scene, classes).size();
     std::string error;
-    for (long long k : {0LL, 10LL, static_cast<long long>(total / 2), static_cast<long long>(total) - 1}) {
+    for (long long k :
+         {0LL, 10LL, static_cast<long long>(total / 2), static_cast<long long>(total) - 1}) {
         SCOPED_TRACE(k);
         ChunkSaveStream s;
         s.FailAfterBytes(k);
@@ -300,4 +314,4 @@ TEST(ClassDirectory, HoldsTheHostsClassesAndRefusesATakenIdentity) {
     EXPECT_EQ(d.Find(GEOMOBJECT_CLASS_ID, kOwnerClassID), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -4,8 +4,8 @@
 #include "platform/loader/PluginModule.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Fixture(const char* name) { return std::string(KESTRUM_FIXTURE_DIR) + "/fixture_" + name + ".so"; }
+std::string Fixture(const char* name) {
+    return std::string(KESTRUM_FIXTURE_DIR) + "/fixture_" + name + ".so";
+}
 
 bool StillMapped(const std::string& path) {
     void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
@@ -30,7 +32,8 @@ bool StillMapped(const std::string& path) {
 struct TempFile {
     fs::path path;
     explicit TempFile(const std::string& name, const std::string& bytes) {
-        path = fs::temp_directory_path() / ("kestrum-loader-" + std::to_string(::getpid()) + "-" + name);
+        path = fs::temp_directory_path() /
+               ("kestrum-loader-" + std::to_string(::getpid()) + "-" + name);
         std::ofstream(path, std::ios::binary) << bytes;
     }
     ~TempFile() {
@@ -83,7 +86,7 @@ TEST(PluginModule, LoadsInStepsWithHandleResourcesAndEntryCalls) {
     EXPECT_FALSE(StillMapped(Fixture("good")));
     HostThread([] {}).Join();
     EXPECT_EQ(m->EntryCalls(DLL_THREAD_ATTACH), 1);
-    m->Unload();   // a second unload does nothing
+    m->Unload(); // a second unload does nothing
     EXPECT_EQ(m->EntryCalls(DLL_PROCESS_DETACH), 1);
 }
 
@@ -109,7 +112,9 @@ struct BadModule {
     const char* message;
 };
 
-void PrintTo(const BadModule& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadModule& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BadModules : public ::testing::TestWithParam<BadModule> {};
 
@@ -128,14 +133,15 @@ const TempFile kTruncated("truncated.so", ReadBytes(Fixture("good"), 200));
 
 INSTANTIATE_TEST_SUITE_P(
     Loader, BadModules,
-    ::testing::Values(BadModule{"Missing", "/nonexistent/Kestrum.so", "no such module file"},
-                      BadModule{"Folder", fs::temp_directory_path().string(), "not a module file"},
-                      BadModule{"Text", kText.path.string(), "not a module"},
-                      BadModule{"Truncated", kTruncated.path.string(), "damaged module file"},
-                      BadModule{"NoExports", KESTRUM_NO_EXPORTS_LIBRARY, "does not export DllMain"},
-                      BadModule{"WrongVersionWord", Fixture("bad_version"), "version word 0x12345678"},
-                      BadModule{"DamagedResources", Fixture("bad_resources"), "damaged module resources"},
-                      BadModule{"RefusesAttach", Fixture("refuses_attach"), "refused to attach"}),
+    ::testing::Values(
+        BadModule{"Missing", "/nonexistent/Kestrum.so", "no such module file"},
+        BadModule{"Folder", fs::temp_directory_path().string(), "not a module file"},
+        BadModule{"Text", kText.path.string(), "not a module"},
+        BadModule{"Truncated", kTruncated.path.string(), "damaged module file"},
+        BadModule{"NoExports", KESTRUM_NO_EXPORTS_LIBRARY, "does not export DllMain"},
+        BadModule{"WrongVersionWord", Fixture("bad_version"), "version word 0x12345678"},
+        BadModule{"DamagedResources", Fixture("bad_resources"), "damaged module resources"},
+        BadModule{"RefusesAttach", Fixture("refuses_attach"), "refused to attach"}),
     [](const ::testing::TestParamInfo<BadModule>& i) { return std::string(i.param.name); });
 
 TEST(ModuleImage, FindsTheResourceSectionAndTheExports) {
@@ -148,9 +154,12 @@ TEST(ModuleImage, FindsTheResourceSectionAndTheExports) {
     EXPECT_GE(s->size, sizeof(ModuleResources));
     EXPECT_TRUE(image.InLoadedSegment(s->address, s->size));
     EXPECT_FALSE(image.InLoadedSegment(~0ull - 4, 8));
-    for (const char* name : {"DllMain", "LibDescription", "LibNumberClasses", "LibClassDesc", "LibVersion"})
-        EXPECT_TRUE(std::binary_search(image.ExportedSymbols().begin(), image.ExportedSymbols().end(), name)) << name;
+    for (const char* name :
+         {"DllMain", "LibDescription", "LibNumberClasses", "LibClassDesc", "LibVersion"})
+        EXPECT_TRUE(std::binary_search(image.ExportedSymbols().begin(),
+                                       image.ExportedSymbols().end(), name))
+            << name;
     EXPECT_EQ(image.FindSection(".no_such_section"), nullptr);
 }
 
-}  // namespace
+} // namespace
