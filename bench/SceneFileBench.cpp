@@ -18,7 +18,6 @@
 
 #include "bench/fixtures/TerrainFixture.h"
 #include "engine/Mapping.h"
-#include "engine/TerrainBuilder.h"
 #include "land/LandObject.h"
 #include "land/LandObjectClassDesc.h"
 #include "platform/base/CallLog.h"
@@ -35,7 +34,6 @@ namespace {
 struct Terrain {
     Mesh mesh;
     fs::path file;
-    std::vector<BYTE> chunk; // the land object's own chunk 10
 };
 
 Terrain& GetTerrain() {
@@ -49,22 +47,12 @@ Terrain& GetTerrain() {
         o.platforms = true;
         o.steepGround = true;
         o.interations = 11;
+        BuildDividedGeneratorMesh(o, 8, t->mesh);
+        // Mapped with the fixture's block as a build maps it, normals built.
         TerrainFixture fx = BuildTerrainFixture(o);
-        {
-            TerrainBuilder b;
-            b.BuildSurface(fx.pb);
-            for (Matrix2x2& frame : b.sizeField)
-                frame = Matrix2x2(frame.r0 * 0.125f, frame.r1 * 0.125f);
-            b.InitGenerator();
-            while (b.FrontStep()) {
-            }
-            b.VoteTriangleIds();
-            b.VoteTriangleIds();
-            b.WriteGeneratorMesh(t->mesh, Matrix3());
-            PolyShape outline;
-            ApplyMapping(t->mesh, fx.pb, Matrix3(), outline);
-            t->mesh.buildNormals();
-        }
+        PolyShape outline;
+        ApplyMapping(t->mesh, fx.pb, Matrix3(), outline);
+        t->mesh.buildNormals();
         ReleaseTerrainFixture(fx);
         t->file =
             fs::temp_directory_path() / ("kestrum-bench-" + std::to_string(::getpid()) + ".kscene");

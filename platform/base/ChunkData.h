@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <vector>
 
 #include "IOChunks.h"
@@ -57,3 +58,29 @@ class ChunkDataReader {
     std::vector<BYTE> buf_;
     size_t at_ = 0;
 };
+
+// Reads the one chunk `id` of the current level: fills a reader with its content and
+// hands it to read(reader), which answers whether the content held together. Other
+// chunks are skipped. IO_ERROR when the chunk is missing or repeated, when a chunk
+// cannot be opened, when read answers false and when memory runs out.
+template <class Read> IOResult ReadSingleChunk(ILoad* iload, USHORT id, Read&& read) {
+    if (!iload) return IO_ERROR;
+    bool ok = true, seen = false;
+    try {
+        for (;;) {
+            const IOResult open = iload->OpenChunk();
+            if (open == IO_END) break;
+            if (open != IO_OK) return IO_ERROR;
+            if (iload->CurChunkID() == id) {
+                ChunkDataReader r;
+                ok = !seen && r.Fill(iload) && read(r);
+                seen = true;
+            }
+            if (iload->CloseChunk() != IO_OK) ok = false;
+            if (!ok) break;
+        }
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    return ok && seen ? IO_OK : IO_ERROR;
+}

@@ -567,72 +567,48 @@ IOResult IParamBlock2::Save(ISave* isave) {
 }
 
 IOResult IParamBlock2::Load(ILoad* iload) {
-    if (!iload) return IO_ERROR;
     // Values are read into a copy and put in place only once all of them agree.
     std::vector<Slot> loaded = slots_;
-    bool ok = true, seen = false;
-    try {
-        for (;;) {
-            const IOResult open = iload->OpenChunk();
-            if (open == IO_END) break;
-            if (open != IO_OK) {
-                ok = false;
-                break;
-            }
-            if (iload->CurChunkID() == kChunkBlockValues) {
-                ChunkDataReader r;
-                ULONG count = 0;
-                ok = !seen && r.Fill(iload) && r.U32(&count) && count <= r.Left() / 12;
-                seen = true;
-                for (ULONG p = 0; ok && p < count; ++p) {
-                    LONG id = 0, type = 0;
-                    ULONG n = 0;
-                    ok = r.I32(&id) && r.I32(&type) && r.U32(&n) && n <= kMaxLoadedEntries;
-                    const int k = ok ? desc_->IDtoIndex(static_cast<ParamID>(id)) : -1;
-                    ok = ok && k >= 0 && desc_->params[k].id == id && desc_->params[k].type == type;
-                    if (!ok) break;
-                    const ParamDef& d = desc_->params[k];
-                    Slot& sl = loaded[k];
-                    const int base = BaseType(d.type);
-                    const size_t have = std::max({sl.f.size(), sl.i.size(), sl.r.size()});
-                    if (n != have && !(IsTabType(d.type) && (d.flags & P_VARIABLE_SIZE))) {
-                        ok = false;
-                        break;
-                    }
-                    if (isFloatType(base)) {
-                        ok = n <= r.Left() / 4;
-                        if (ok) sl.f.assign(n, d.defFloat);
-                        for (float& f : sl.f) {
-                            ok = ok && r.F32(&f) && !std::isnan(f);
-                            if (!ok) break;
-                            f = inRange(d, f);
-                        }
-                    } else if (isIntType(base)) {
-                        ok = n <= r.Left() / 4;
-                        if (ok) sl.i.assign(n, d.defInt);
-                        for (int& i : sl.i) {
-                            LONG v = 0;
-                            ok = ok && r.I32(&v);
-                            if (!ok) break;
-                            i = inRange(d, static_cast<int>(v));
-                        }
-                    } else if (n != sl.r.size()) {
-                        // A variable reference table of a block that holds none of its
-                        // references yet (as when a scene file is read): the references
-                        // come back through the scene reader, so only the count changes.
-                        ok = std::all_of(sl.r.begin(), sl.r.end(), [](ReferenceTarget* t) { return !t; });
-                        if (ok) sl.r.assign(n, nullptr);
-                    }
+    const IOResult result = ReadSingleChunk(iload, kChunkBlockValues, [&](ChunkDataReader& r) {
+        ULONG count = 0;
+        if (!r.U32(&count) || count > r.Left() / 12) return false;
+        for (ULONG p = 0; p < count; ++p) {
+            LONG id = 0, type = 0;
+            ULONG n = 0;
+            if (!r.I32(&id) || !r.I32(&type) || !r.U32(&n) || n > kMaxLoadedEntries) return false;
+            const int k = desc_->IDtoIndex(static_cast<ParamID>(id));
+            if (k < 0 || desc_->params[k].id != id || desc_->params[k].type != type) return false;
+            const ParamDef& d = desc_->params[k];
+            Slot& sl = loaded[k];
+            const int base = BaseType(d.type);
+            const size_t have = std::max({sl.f.size(), sl.i.size(), sl.r.size()});
+            if (n != have && !(IsTabType(d.type) && (d.flags & P_VARIABLE_SIZE))) return false;
+            if (isFloatType(base)) {
+                if (n > r.Left() / 4) return false;
+                sl.f.assign(n, d.defFloat);
+                for (float& f : sl.f) {
+                    if (!r.F32(&f) || std::isnan(f)) return false;
+                    f = inRange(d, f);
                 }
-                ok = ok && r.Left() == 0;
+            } else if (isIntType(base)) {
+                if (n > r.Left() / 4) return false;
+                sl.i.assign(n, d.defInt);
+                for (int& i : sl.i) {
+                    LONG v = 0;
+                    if (!r.I32(&v)) return false;
+                    i = inRange(d, static_cast<int>(v));
+                }
+            } else if (n != sl.r.size()) {
+                // A variable reference table of a block that holds none of its
+                // references yet (as when a scene file is read): the references come
+                // back through the scene reader, so only the count changes.
+                if (!std::all_of(sl.r.begin(), sl.r.end(), [](ReferenceTarget* t) { return !t; })) return false;
+                sl.r.assign(n, nullptr);
             }
-            if (iload->CloseChunk() != IO_OK) ok = false;
-            if (!ok) break;
         }
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    if (!ok || !seen) return IO_ERROR;
+        return r.Left() == 0;
+    });
+    if (result != IO_OK) return result;
     slots_.swap(loaded);
     return IO_OK;
 }
