@@ -491,23 +491,29 @@ BOOL LineTo(HDC hdc, int x, int y) {
     int x0 = dc->pos.x, y0 = dc->pos.y;
     dc->pos = POINT{x, y};
     if (!ColorOf(*dc, dc->pen, c)) return TRUE;
-    // Bresenham's steps, the end point excluded. Coordinates far outside the
-    // client area are walked only while they can still reach it.
-    long long dx = std::llabs(static_cast<long long>(x) - x0), dy = -std::llabs(static_cast<long long>(y) - y0);
-    int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
-    long long err = dx + dy;
-    long long guard = std::max(dx, -dy) + 1;
-    while ((x0 != x || y0 != y) && guard-- > 0) {
-        t.Put(x0, y0, c);
-        long long e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x0 += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y0 += sy;
-        }
+    // Bresenham's midpoint steps, the end point excluded: along the major axis,
+    // step i puts the minor coordinate at the rounded (halves up) exact value. Only
+    // the steps whose major coordinate lies inside the client area are walked.
+    const long long adx = std::llabs(static_cast<long long>(x) - x0), ady = std::llabs(static_cast<long long>(y) - y0);
+    const int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
+    const bool xMajor = adx >= ady;
+    const long long major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
+    const long long start = xMajor ? x0 : y0, size = xMajor ? t.cw : t.ch;
+    const int step = xMajor ? sx : sy;
+    // Steps i with 0 <= start + step * i < size.
+    long long first = 0, last = major;   // [first, last)
+    if (step > 0) {
+        first = std::max(first, -start);
+        last = std::min(last, size - start);
+    } else {
+        first = std::max(first, start - size + 1);
+        last = std::min(last, start + 1);
+    }
+    for (long long i = first; i < last; ++i) {
+        long long along = start + step * i;
+        long long across = static_cast<long long>((static_cast<__int128>(2) * i * minor + major) / (2 * major));
+        if (xMajor) t.Put(static_cast<int>(along), static_cast<int>(y0 + sy * across), c);
+        else t.Put(static_cast<int>(x0 + sx * across), static_cast<int>(along), c);
     }
     return TRUE;
 }
