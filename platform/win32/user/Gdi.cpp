@@ -472,6 +472,31 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     return 1;
 }
 
+BOOL DrawEdge(HDC hdc, RECT* rect, UINT edge, UINT flags) {
+    Lock lock(G().mutex);
+    DcState* dc = Dc(hdc);
+    if (!dc || !rect) return FALSE;
+    Target t = TargetOf(*dc);
+    if (!t) return FALSE;
+    RECT r = *rect;
+    // One ring per border: top-left in the first colour, bottom-right in the second.
+    auto ring = [&](COLORREF topLeft, COLORREF bottomRight) {
+        if (r.right - r.left < 1 || r.bottom - r.top < 1) return;
+        t.Fill(r.left, r.top, r.right, r.top + 1, topLeft);
+        t.Fill(r.left, r.top, r.left + 1, r.bottom, topLeft);
+        t.Fill(r.left, r.bottom - 1, r.right, r.bottom, bottomRight);
+        t.Fill(r.right - 1, r.top, r.right, r.bottom, bottomRight);
+        r = RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    };
+    const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), face = GetSysColor(COLOR_3DLIGHT),
+                   shadow = GetSysColor(COLOR_BTNSHADOW), dark = GetSysColor(COLOR_3DDKSHADOW);
+    if (edge & BDR_RAISEDOUTER) ring(face, dark);
+    else if (edge & BDR_SUNKENOUTER) ring(shadow, light);
+    if (edge & BDR_RAISEDINNER) ring(light, shadow);
+    else if (edge & BDR_SUNKENINNER) ring(dark, face);
+    return TRUE;
+}
+
 BOOL MoveToEx(HDC hdc, int x, int y, POINT* old) {
     Lock lock(G().mutex);
     DcState* dc = Dc(hdc);

@@ -65,6 +65,9 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
 // One-pixel frame just inside the rectangle, in the brush's colour.
 int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush);
+// Win32's 3D edges (EDGE_RAISED, EDGE_SUNKEN, EDGE_ETCHED or single BDR_ bits) in
+// the system colours, around the whole rectangle (the flags are taken as BF_RECT).
+BOOL DrawEdge(HDC hdc, RECT* rect, UINT edge, UINT flags);
 BOOL MoveToEx(HDC hdc, int x, int y, POINT* old);
 BOOL LineTo(HDC hdc, int x, int y);
 BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush);

@@ -49,27 +49,7 @@ void Line(HDC dc, int x0, int y0, int x1, int y1) {
     LineTo(dc, x1, y1);
 }
 
-// A 3D frame: light top and left, dark bottom and right (swapped when sunken).
-void Frame3D(HDC dc, const RECT& r, bool sunken) {
-    HGDIOBJ old = SelectObject(dc, GetStockObject(DC_PEN));
-    COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), dark = GetSysColor(COLOR_3DDKSHADOW),
-             mid = GetSysColor(COLOR_BTNSHADOW);
-    SetDCPenColor(dc, sunken ? dark : light);
-    Line(dc, r.left, r.bottom - 1, r.left, r.top);
-    LineTo(dc, r.right, r.top);
-    SetDCPenColor(dc, sunken ? light : dark);
-    Line(dc, r.left, r.bottom - 1, r.right - 1, r.bottom - 1);
-    LineTo(dc, r.right - 1, r.top - 1);
-    SetDCPenColor(dc, mid);
-    if (sunken) {
-        Line(dc, r.left + 1, r.bottom - 2, r.left + 1, r.top + 1);
-        LineTo(dc, r.right - 1, r.top + 1);
-    } else {
-        Line(dc, r.left + 1, r.bottom - 2, r.right - 2, r.bottom - 2);
-        LineTo(dc, r.right - 2, r.top);
-    }
-    SelectObject(dc, old);
-}
+void Frame3D(HDC dc, RECT r, bool sunken) { DrawEdge(dc, &r, sunken ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT); }
 
 void Caption(HDC dc, HWND hwnd, RECT r, UINT format) {
     MSTR text = TextOf(hwnd);
