@@ -9,6 +9,10 @@
 
 namespace {
 
+// libpng's errors end in the caller's setjmp, quietly; warnings are dropped.
+void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void OnWarning(png_structp, png_const_charp) {}
+
 void Fail(std::string* error, const std::string& what) {
     if (error) *error = what;
 }
@@ -34,7 +38,7 @@ bool WritePng(const std::string& path, const RgbaImage& image, std::string* erro
         Fail(error, "cannot open " + path + " for writing");
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
@@ -71,7 +75,7 @@ bool ReadPng(const std::string& path, RgbaImage& image, std::string* error) {
         Fail(error, path + " is not a PNG file");
         return false;
     }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);

@@ -14,6 +14,11 @@
 namespace win32 {
 namespace {
 
+// Glyphs are drawn at 80% of their width (16.16 fixed point): the host's dialog
+// font is narrower than DejaVu Sans, and the module's templates size their labels
+// for it.
+constexpr FT_Fixed kCondense = 0xCCCD;
+
 struct Glyph {
     int left = 0, top = 0;        // bitmap offset from the pen position on the baseline
     int width = 0, rows = 0;
@@ -81,6 +86,8 @@ const Glyph& GlyphOf(Face& face, int px, char32_t cp) {
     if (it != face.glyphs.end()) return it->second;
     Glyph g;
     FT_Set_Pixel_Sizes(face.face, 0, static_cast<FT_UInt>(px));
+    FT_Matrix condense{kCondense, 0, 0, 0x10000};
+    FT_Set_Transform(face.face, &condense, nullptr);
     if (FT_Load_Char(face.face, cp, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0) {
         FT_GlyphSlot slot = face.face->glyph;
         g.left = slot->bitmap_left;

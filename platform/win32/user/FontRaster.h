@@ -2,8 +2,10 @@
 // package, found at run time under /usr/share/fonts/truetype/dejavu (the folder
 // can be overridden with the environment variable KESTRUM_FONT_DIR).
 //
-// Glyphs are rendered anti-aliased (8-bit coverage) with FreeType's light hinting
-// and cached per face, size and code point. The same text, font and position give
+// Glyphs are rendered anti-aliased (8-bit coverage) with FreeType's light hinting,
+// condensed to 80% of their width (the host's dialog font is narrower than DejaVu
+// Sans, and the module's templates size their labels for it), and cached per
+// face, size and code point. The same text, font and position give
 // the same pixels on every run. Thread-safe.
 //
 // When the font file is missing, nothing is drawn, FontError() names the file that

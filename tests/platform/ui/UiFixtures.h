@@ -15,6 +15,7 @@
 #include "platform/ui/AutoRollouts.h"
 #include "platform/ui/CustomControl.h"
 #include "platform/ui/RolloutPanel.h"
+#include "platform/viewport/Viewport.h"
 #include "platform/win32/user/Input.h"
 #include "platform/win32/user/MessageQueue.h"
 #include "platform/win32/user/Resources.h"
@@ -139,6 +140,7 @@ struct UiFixture : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(RegisterModuleResources(Module(), &kTable));
         GetCOREInterface()->Reset();
+        Viewport::Active().ClearPlaces();
         CallLog::Clear();
         ReleaseAllKeys();
         DiscardPendingMessages();
