@@ -5,5 +5,9 @@ namespace {
 NodePicker* g_picker = nullptr;
 }
 
-void SetNodePicker(NodePicker* picker) { g_picker = picker; }
-NodePicker* GetNodePicker() { return g_picker; }
+void SetNodePicker(NodePicker* picker) {
+    g_picker = picker;
+}
+NodePicker* GetNodePicker() {
+    return g_picker;
+}

@@ -26,13 +26,13 @@ class ViewExp;
 class Animatable;
 
 class PickNodeCallback {
-public:
+  public:
     virtual ~PickNodeCallback() = default;
     virtual BOOL Filter(INode* node) = 0;
 };
 
 class PickModeCallback {
-public:
+  public:
     virtual ~PickModeCallback() = default;
     virtual BOOL HitTest(IObjParam* ip, HWND hWnd, ViewExp* vpt, IPoint2 m, int flags) = 0;
     virtual BOOL Pick(IObjParam* ip, ViewExp* vpt) = 0;
@@ -48,7 +48,7 @@ public:
 
 // What lies under a point of a viewport (installed by the viewport layer).
 class NodePicker {
-public:
+  public:
     virtual ~NodePicker() = default;
     virtual INode* PickNode(HWND viewport, IPoint2 m, PickNodeCallback* filter) = 0;
 };

@@ -2,7 +2,7 @@
 #pragma once
 
 class IPoint2 {
-public:
+  public:
     int x = 0, y = 0;
     IPoint2() = default;
     IPoint2(int x_, int y_) : x(x_), y(y_) {}

@@ -26,12 +26,13 @@ IParamBlock2* BlockOf(ReferenceMaker* obj, ParamBlockDesc2* desc) {
     IParamBlock2* pb = obj->GetParamBlockByID(desc->ID);
     if (pb && pb->GetDesc() == desc) return pb;
     for (int i = 0; i < obj->NumRefs(); ++i)
-        if (auto* r = dynamic_cast<IParamBlock2*>(obj->GetReference(i)); r && r->GetDesc() == desc) return r;
+        if (auto* r = dynamic_cast<IParamBlock2*>(obj->GetReference(i)); r && r->GetDesc() == desc)
+            return r;
     return nullptr;
 }
 
 class Service : public RolloutService {
-public:
+  public:
     void BeginEditParams(ClassDesc2* cd, IObjParam* ip, ReferenceMaker* obj, ULONG flags) override {
         EndEditParams(cd, ip, obj, flags);
         for (int k = 0; k < cd->NumParamBlockDescs(); ++k) {
@@ -42,8 +43,8 @@ public:
             for (const ParamRollout& r : desc->rollouts) {
                 MCHAR title[256];
                 LoadStringW(cd->HInstance(), static_cast<UINT>(r.titleId), title, 256);
-                IParamMap2* map = CreateParamMap2(GetCommandPanel(), r.mapId, pb, cd->HInstance(), r.dialogId, title,
-                                                  desc->GetUserDlgProc(r.mapId));
+                IParamMap2* map = CreateParamMap2(GetCommandPanel(), r.mapId, pb, cd->HInstance(),
+                                                  r.dialogId, title, desc->GetUserDlgProc(r.mapId));
                 if (map) Open().push_back(OpenMap{cd, obj, map});
             }
         }
@@ -59,7 +60,8 @@ public:
                 ++it;
             }
         }
-        for (IParamMap2* map : closing) DestroyParamMap2(map);
+        for (IParamMap2* map : closing)
+            DestroyParamMap2(map);
     }
     void InvalidateUI(ParamBlockDesc2* desc) override {
         for (const OpenMap& m : Open())
@@ -67,7 +69,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 void InstallAutoRollouts() {
     static Service service;
@@ -82,6 +84,7 @@ IParamMap2* FindOpenParamMap(ParamBlockDesc2* desc, MapID mapId) {
 
 std::vector<IParamMap2*> OpenParamMaps() {
     std::vector<IParamMap2*> out;
-    for (const OpenMap& m : Open()) out.push_back(m.map);
+    for (const OpenMap& m : Open())
+        out.push_back(m.map);
     return out;
 }

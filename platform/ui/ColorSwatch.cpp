@@ -15,16 +15,19 @@ struct SwatchState {
     IColorSwatch* self = nullptr;
 };
 
-SwatchState* StateOf(HWND hwnd) { return ui::ControlState<SwatchState>(hwnd, kColorSwatchClass); }
+SwatchState* StateOf(HWND hwnd) {
+    return ui::ControlState<SwatchState>(hwnd, kColorSwatchClass);
+}
 
 void Notify(HWND hwnd, UINT msg) {
     SwatchState* s = StateOf(hwnd);
     if (!s) return;
-    SendMessageW(GetParent(hwnd), msg, MAKEWPARAM(GetDlgCtrlID(hwnd), 1), reinterpret_cast<LPARAM>(s->self));
+    SendMessageW(GetParent(hwnd), msg, MAKEWPARAM(GetDlgCtrlID(hwnd), 1),
+                 reinterpret_cast<LPARAM>(s->self));
 }
 
 class SwatchHandle : public IColorSwatch {
-public:
+  public:
     explicit SwatchHandle(HWND hwnd) : hwnd_(hwnd) {}
     HWND GetHwnd() override { return IsWindow(hwnd_) ? hwnd_ : nullptr; }
     void Enable(BOOL onOff) override { EnableWindow(hwnd_, onOff); }
@@ -58,7 +61,7 @@ public:
         return s ? s->title : MSTR();
     }
 
-private:
+  private:
     HWND hwnd_;
 };
 
@@ -82,7 +85,8 @@ LRESULT SwatchProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE: {
         auto* state = new SwatchState();
         state->self = new SwatchHandle(hwnd);
-        if (auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam); cs && cs->lpszName) state->title = cs->lpszName;
+        if (auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam); cs && cs->lpszName)
+            state->title = cs->lpszName;
         SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(state));
         return 0;
     }
@@ -93,7 +97,8 @@ LRESULT SwatchProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         SetWindowLongPtrW(hwnd, 0, 0);
         return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_ERASEBKGND:
+        return 1;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
@@ -119,11 +124,12 @@ LRESULT SwatchProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         Notify(hwnd, CC_COLOR_CLOSE);
         return 0;
     }
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    default:
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 
-}  // namespace
+} // namespace
 
 IColorSwatch* GetIColorSwatch(HWND hwnd) {
     if (!StateOf(hwnd)) return nullptr;
@@ -146,7 +152,9 @@ void ReleaseIColorSwatch(IColorSwatch* swatch) {
     delete swatch;
 }
 
-void RegisterColorSwatchClass() { ui::RegisterControlClass(kColorSwatchClass, SwatchProc); }
+void RegisterColorSwatchClass() {
+    ui::RegisterControlClass(kColorSwatchClass, SwatchProc);
+}
 
 void UserPickSwatchColor(HWND swatch, const AColor& colour) {
     ScriptColorDialog(colour, IDOK);

@@ -16,10 +16,10 @@
 #include "platform/geom/Color.h"
 
 class IColorSwatch : public ICustomControl {
-public:
-    virtual COLORREF SetColor(COLORREF c, int notify = FALSE) = 0;   // answers the old colour
+  public:
+    virtual COLORREF SetColor(COLORREF c, int notify = FALSE) = 0; // answers the old colour
     virtual COLORREF GetColor() = 0;
-    virtual AColor SetAColor(AColor c, int notify = FALSE) = 0;      // answers the old colour
+    virtual AColor SetAColor(AColor c, int notify = FALSE) = 0; // answers the old colour
     virtual AColor GetAColor() = 0;
     virtual void SetTitle(const MCHAR* title) = 0;
     virtual MSTR GetTitle() = 0;

@@ -38,28 +38,37 @@ MSTR WindowText(HWND hwnd) {
 
 void DrawWindowText(HDC dc, HWND hwnd, RECT rect, UINT format, COLORREF color) {
     MSTR text = WindowText(hwnd);
-    HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+    HGDIOBJ oldFont =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, color);
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect, format | DT_SINGLELINE | DT_NOPREFIX);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect,
+              format | DT_SINGLELINE | DT_NOPREFIX);
     if (oldFont) SelectObject(dc, oldFont);
 }
 
-COLORREF TextColorOf(HWND hwnd) { return GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT); }
+COLORREF TextColorOf(HWND hwnd) {
+    return GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+}
 
-void CountHandle(int delta) { g_handles += delta; }
-int CountedHandles() { return g_handles.load(); }
+void CountHandle(int delta) {
+    g_handles += delta;
+}
+int CountedHandles() {
+    return g_handles.load();
+}
 
 MSTR FormatValue(float v, int editType) {
     char buf[64];
     if (editType == EDITTYPE_UNIVERSE) {
         std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(v));
         std::string s = buf;
-        while (s.size() > 2 && s.back() == '0' && s[s.size() - 2] != '.') s.pop_back();
+        while (s.size() > 2 && s.back() == '0' && s[s.size() - 2] != '.')
+            s.pop_back();
         return MStrFromUtf8(s);
     }
     std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(v));
     return MStrFromUtf8(buf);
 }
 
-}  // namespace ui
+} // namespace ui

@@ -12,7 +12,8 @@ namespace ui {
 bool IsWindowOfClass(HWND hwnd, const MCHAR* className);
 
 template <class State> State* ControlState(HWND hwnd, const MCHAR* className) {
-    return IsWindowOfClass(hwnd, className) ? reinterpret_cast<State*>(GetWindowLongPtrW(hwnd, 0)) : nullptr;
+    return IsWindowOfClass(hwnd, className) ? reinterpret_cast<State*>(GetWindowLongPtrW(hwnd, 0))
+                                            : nullptr;
 }
 
 // Registers a control class with one pointer-sized extra slot and no background.
@@ -32,4 +33,4 @@ int CountedHandles();
 // up to four, trailing zeros dropped (at least one decimal kept).
 MSTR FormatValue(float v, int editType);
 
-}  // namespace ui
+} // namespace ui

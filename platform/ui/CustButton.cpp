@@ -16,10 +16,12 @@ struct ButtonState {
     DADMgr* dad = nullptr;
 };
 
-ButtonState* StateOf(HWND hwnd) { return ui::ControlState<ButtonState>(hwnd, kCustButtonClass); }
+ButtonState* StateOf(HWND hwnd) {
+    return ui::ControlState<ButtonState>(hwnd, kCustButtonClass);
+}
 
 class ButtonHandle : public ICustButton {
-public:
+  public:
     explicit ButtonHandle(HWND hwnd) : hwnd_(hwnd) {}
     HWND GetHwnd() override { return IsWindow(hwnd_) ? hwnd_ : nullptr; }
     void Enable(BOOL onOff) override { EnableWindow(hwnd_, onOff); }
@@ -58,7 +60,7 @@ public:
         return s ? s->dad : nullptr;
     }
 
-private:
+  private:
     HWND hwnd_;
 };
 
@@ -92,12 +94,15 @@ bool Inside(HWND hwnd, LPARAM lParam) {
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     ButtonState* s = StateOf(hwnd);
     switch (msg) {
-    case WM_CREATE: SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(new ButtonState())); return 0;
+    case WM_CREATE:
+        SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(new ButtonState()));
+        return 0;
     case WM_NCDESTROY:
         delete s;
         SetWindowLongPtrW(hwnd, 0, 0);
         return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_ERASEBKGND:
+        return 1;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
@@ -140,11 +145,12 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         InvalidateRect(hwnd, nullptr, TRUE);
         return r;
     }
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    default:
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 
-}  // namespace
+} // namespace
 
 ICustButton* GetICustButton(HWND hwnd) {
     if (!StateOf(hwnd)) return nullptr;
@@ -158,4 +164,6 @@ void ReleaseICustButton(ICustButton* button) {
     delete button;
 }
 
-void RegisterCustButtonClass() { ui::RegisterControlClass(kCustButtonClass, ButtonProc); }
+void RegisterCustButtonClass() {
+    ui::RegisterControlClass(kCustButtonClass, ButtonProc);
+}

@@ -21,7 +21,7 @@ constexpr int CBT_PUSH = 0;
 constexpr int CBT_CHECK = 1;
 
 class ICustButton : public ICustomControl {
-public:
+  public:
     virtual void GetText(MCHAR* text, int ct) = 0;
     virtual MSTR GetText() = 0;
     virtual void SetText(const MCHAR* text) = 0;

@@ -17,10 +17,12 @@ namespace {
 struct EditState {
     HWND spinner = nullptr;
     bool selectAll = false;
-    MSTR atFocus;   // the text when the field took the focus
+    MSTR atFocus; // the text when the field took the focus
 };
 
-EditState* StateOf(HWND hwnd) { return ui::ControlState<EditState>(hwnd, kCustEditClass); }
+EditState* StateOf(HWND hwnd) {
+    return ui::ControlState<EditState>(hwnd, kCustEditClass);
+}
 
 void Commit(HWND hwnd) {
     EditState* s = StateOf(hwnd);
@@ -28,12 +30,15 @@ void Commit(HWND hwnd) {
     s->selectAll = true;
     s->atFocus = ui::WindowText(hwnd);
     InvalidateRect(hwnd, nullptr, TRUE);
-    if (IsWindow(s->spinner)) ui::SpinnerTypedEntry(s->spinner, ui::WindowText(hwnd));
-    else SendMessageW(GetParent(hwnd), WM_CUSTEDIT_ENTER, MAKEWPARAM(GetDlgCtrlID(hwnd), 0), reinterpret_cast<LPARAM>(hwnd));
+    if (IsWindow(s->spinner))
+        ui::SpinnerTypedEntry(s->spinner, ui::WindowText(hwnd));
+    else
+        SendMessageW(GetParent(hwnd), WM_CUSTEDIT_ENTER, MAKEWPARAM(GetDlgCtrlID(hwnd), 0),
+                     reinterpret_cast<LPARAM>(hwnd));
 }
 
 class EditHandle : public ICustEdit {
-public:
+  public:
     explicit EditHandle(HWND hwnd) : hwnd_(hwnd) {}
     HWND GetHwnd() override { return IsWindow(hwnd_) ? hwnd_ : nullptr; }
     void Enable(BOOL onOff) override { EnableWindow(hwnd_, onOff); }
@@ -46,7 +51,8 @@ public:
     void SetText(int value) override { SetText(MStrFromUtf8(std::to_string(value)).c_str()); }
     void SetText(float value, int precision) override {
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%.*f", std::clamp(precision, 0, 9), static_cast<double>(value));
+        std::snprintf(buf, sizeof buf, "%.*f", std::clamp(precision, 0, 9),
+                      static_cast<double>(value));
         SetText(MStrFromUtf8(buf).c_str());
     }
     int GetInt(BOOL* valid) override {
@@ -64,7 +70,7 @@ public:
     BOOL HasFocus() override { return GetFocus() == hwnd_ ? TRUE : FALSE; }
     void GiveFocus() override { SetFocus(hwnd_); }
 
-private:
+  private:
     HWND hwnd_;
 };
 
@@ -79,7 +85,8 @@ void Paint(HWND hwnd, HDC dc, const EditState& s) {
     if (GetFocus() == hwnd && s.selectAll && !t.empty()) {
         SIZE ext{};
         GetTextExtentPoint32W(dc, t.c_str(), static_cast<int>(t.size()), &ext);
-        RECT sel{text.left - 1, r.top + 2, std::min<LONG>(text.left + ext.cx + 1, r.right - 2), r.bottom - 2};
+        RECT sel{text.left - 1, r.top + 2, std::min<LONG>(text.left + ext.cx + 1, r.right - 2),
+                 r.bottom - 2};
         FillRect(dc, &sel, GetSysColorBrush(COLOR_HIGHLIGHT));
         ui::DrawWindowText(dc, hwnd, text, DT_LEFT | DT_VCENTER, GetSysColor(COLOR_HIGHLIGHTTEXT));
     } else {
@@ -88,17 +95,22 @@ void Paint(HWND hwnd, HDC dc, const EditState& s) {
     }
 }
 
-void SetTextQuietly(HWND hwnd, const MSTR& text) { DefWindowProcW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())); }
+void SetTextQuietly(HWND hwnd, const MSTR& text) {
+    DefWindowProcW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     EditState* s = StateOf(hwnd);
     switch (msg) {
-    case WM_CREATE: SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(new EditState())); return 0;
+    case WM_CREATE:
+        SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(new EditState()));
+        return 0;
     case WM_NCDESTROY:
         delete s;
         SetWindowLongPtrW(hwnd, 0, 0);
         return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_ERASEBKGND:
+        return 1;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
@@ -133,15 +145,17 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             t = s->atFocus;
             s->selectAll = true;
         } else if (c == 0x08) {
-            if (s->selectAll) t.clear();
-            else if (!t.empty()) t.pop_back();
+            if (s->selectAll)
+                t.clear();
+            else if (!t.empty())
+                t.pop_back();
             s->selectAll = false;
         } else if (c >= 0x20) {
             if (s->selectAll) t.clear();
             if (t.size() < 256) t.push_back(c);
             s->selectAll = false;
         } else {
-            return 0;   // Enter arrives as WM_KEYDOWN
+            return 0; // Enter arrives as WM_KEYDOWN
         }
         SetTextQuietly(hwnd, t);
         InvalidateRect(hwnd, nullptr, TRUE);
@@ -153,11 +167,12 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         InvalidateRect(hwnd, nullptr, TRUE);
         return r;
     }
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    default:
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace ui {
 
@@ -175,13 +190,14 @@ bool ParseNumber(const MSTR& text, double& out) {
     if (end != s.c_str() + s.size() || !std::isfinite(v)) return false;
     // strtod also reads hexadecimal and "inf"/"nan" words; a typed number is decimal.
     for (char c : s)
-        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' ||
+              c == 'e' || c == 'E'))
             return false;
     out = v;
     return true;
 }
 
-}  // namespace ui
+} // namespace ui
 
 ICustEdit* GetICustEdit(HWND hwnd) {
     if (!StateOf(hwnd)) return nullptr;
@@ -195,11 +211,13 @@ void ReleaseICustEdit(ICustEdit* edit) {
     delete edit;
 }
 
-void RegisterCustEditClass() { ui::RegisterControlClass(kCustEditClass, EditProc); }
+void RegisterCustEditClass() {
+    ui::RegisterControlClass(kCustEditClass, EditProc);
+}
 
 void UserTypeInEdit(HWND edit, const MCHAR* text) {
     UserClickControl(edit);
-    if (GetFocus() != edit) return;   // disabled or hidden: the user cannot type there
+    if (GetFocus() != edit) return; // disabled or hidden: the user cannot type there
     UserTypeText(text);
     UserKeyPress(VK_RETURN);
 }

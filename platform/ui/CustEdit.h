@@ -15,7 +15,7 @@
 #include "platform/base/MString.h"
 
 class ICustEdit : public ICustomControl {
-public:
+  public:
     virtual void GetText(MCHAR* text, int ct) = 0;
     virtual MSTR GetText() = 0;
     virtual void SetText(const MCHAR* text) = 0;
@@ -43,4 +43,4 @@ void LinkEditToSpinner(HWND edit, HWND spinner);
 // Parses a typed number: leading and trailing blanks allowed, nothing else; false
 // for anything else, infinities and NaN.
 bool ParseNumber(const MSTR& text, double& out);
-}  // namespace ui
+} // namespace ui

@@ -10,7 +10,9 @@
 #include "platform/core/Interface.h"
 #include "platform/win32/user/Gdi.h"
 
-int LiveCustomControlHandles() { return ui::CountedHandles(); }
+int LiveCustomControlHandles() {
+    return ui::CountedHandles();
+}
 
 void InitCustomControls(HINSTANCE instance) {
     // Registering a class twice fails harmlessly, so a second call changes nothing.
@@ -19,11 +21,12 @@ void InitCustomControls(HINSTANCE instance) {
     RegisterSpinnerClass();
     RegisterColorSwatchClass();
     InstallAutoRollouts();
-    if (!GetCOREInterface()->GetAppHFont()) GetCOREInterface()->SetAppHFont(GetStockObject(DEFAULT_GUI_FONT));
+    if (!GetCOREInterface()->GetAppHFont())
+        GetCOREInterface()->SetAppHFont(GetStockObject(DEFAULT_GUI_FONT));
 }
 
 namespace {
 struct SetUpAtLoad {
     SetUpAtLoad() { InitCustomControls(); }
 } g_setUp;
-}  // namespace
+} // namespace

@@ -37,7 +37,7 @@ constexpr UINT CC_COLOR_CLOSE = 0x660;
 // The base of the host's controls, and of controls a module makes (its virtual
 // operations in this order).
 class ICustomControl {
-public:
+  public:
     virtual ~ICustomControl() = default;
     virtual void* GetInterface(ULONG id) { return nullptr; }
     virtual HWND GetHwnd() = 0;
@@ -47,7 +47,9 @@ public:
     // Enables the control's drawing without its input (the stand-in's controls
     // treat it as Enable).
     virtual void Enable2(BOOL onOff = TRUE) = 0;
-    virtual INT_PTR Execute(int cmd, ULONG_PTR arg1 = 0, ULONG_PTR arg2 = 0, ULONG_PTR arg3 = 0) { return 0; }
+    virtual INT_PTR Execute(int cmd, ULONG_PTR arg1 = 0, ULONG_PTR arg2 = 0, ULONG_PTR arg3 = 0) {
+        return 0;
+    }
     virtual void SetTooltip(bool enable, const MCHAR* text) {}
     virtual void SetTooltipText(bool enable, const MCHAR* text) {}
 };

@@ -15,15 +15,15 @@
 #include "platform/scene/Reference.h"
 
 class DADMgr {
-public:
+  public:
     virtual ~DADMgr() = default;
     // The super class of what a drag from this window carries (0: nothing).
     virtual SClass_ID GetDragType(HWND hwnd, POINT p) = 0;
     virtual BOOL OkToDrop(ReferenceTarget* dropThis, HWND hfrom, HWND hto, POINT p, SClass_ID type,
                           BOOL isNew = FALSE) = 0;
     virtual ReferenceTarget* GetInstance(HWND hwnd, POINT p, SClass_ID type) = 0;
-    virtual void Drop(ReferenceTarget* dropThis, HWND hwnd, POINT p, SClass_ID type, DADMgr* srcMgr = nullptr,
-                      BOOL bSrcClone = FALSE) = 0;
+    virtual void Drop(ReferenceTarget* dropThis, HWND hwnd, POINT p, SClass_ID type,
+                      DADMgr* srcMgr = nullptr, BOOL bSrcClone = FALSE) = 0;
     virtual int SlotOwner() { return 0; }
     virtual BOOL AutoTooltip() { return FALSE; }
 };

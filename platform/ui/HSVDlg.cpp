@@ -24,7 +24,7 @@ Script& S() {
 
 int Channel(float v) {
     float f = v * 255.0f + 0.5f;
-    if (!(f > 0.0f)) return 0;   // NaN and negatives
+    if (!(f > 0.0f)) return 0; // NaN and negatives
     return f >= 255.0f ? 255 : static_cast<int>(f);
 }
 
@@ -40,9 +40,11 @@ int NextAnswer(const MCHAR* title, AColor* chosen) {
     return a.result;
 }
 
-}  // namespace
+} // namespace
 
-COLORREF ColorRefOf(const AColor& c) { return RGB(Channel(c.r), Channel(c.g), Channel(c.b)); }
+COLORREF ColorRefOf(const AColor& c) {
+    return RGB(Channel(c.r), Channel(c.g), Channel(c.b));
+}
 
 AColor AColorOf(COLORREF c, float alpha) {
     return AColor(GetRValue(c) / 255.0f, GetGValue(c) / 255.0f, GetBValue(c) / 255.0f, alpha);
@@ -66,13 +68,21 @@ int HSVDlg_Do(HWND owner, AColor* colour, IPoint2* pos, HSVCallback* callback, c
     return result;
 }
 
-void ScriptColorDialog(const AColor& answer, int result) { S().answers.push_back(Answer{answer, result}); }
-void ClearColorDialogScript() { S().answers.clear(); }
-const std::vector<MSTR>& ColorDialogTitles() { return S().titles; }
-void ClearColorDialogTitles() { S().titles.clear(); }
+void ScriptColorDialog(const AColor& answer, int result) {
+    S().answers.push_back(Answer{answer, result});
+}
+void ClearColorDialogScript() {
+    S().answers.clear();
+}
+const std::vector<MSTR>& ColorDialogTitles() {
+    return S().titles;
+}
+void ClearColorDialogTitles() {
+    S().titles.clear();
+}
 
 namespace ui {
 bool RunColorDialog(HWND owner, AColor& colour, const MCHAR* title) {
     return HSVDlg_Do(owner, &colour, nullptr, nullptr, title) == IDOK;
 }
-}  // namespace ui
+} // namespace ui

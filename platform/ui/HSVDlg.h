@@ -20,7 +20,7 @@
 #include "platform/geom/IPoint2.h"
 
 class HSVCallback {
-public:
+  public:
     virtual ~HSVCallback() = default;
     virtual void ButtonDown() {}
     virtual void ButtonUp(BOOL accept) {}
@@ -46,4 +46,4 @@ AColor AColorOf(COLORREF c, float alpha = 1.0f);
 namespace ui {
 // Runs one colour dialog on colour; answers whether the user chose a colour.
 bool RunColorDialog(HWND owner, AColor& colour, const MCHAR* title);
-}  // namespace ui
+} // namespace ui

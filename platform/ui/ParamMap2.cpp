@@ -22,11 +22,13 @@ bool IsIntParam(const ParamDef& d) {
     return b == TYPE_INT || b == TYPE_BOOL || b == TYPE_TIMEVALUE || b == TYPE_RADIOBTN_INDEX;
 }
 
-TimeValue Now() { return GetCOREInterface()->GetTime(); }
+TimeValue Now() {
+    return GetCOREInterface()->GetTime();
+}
 
 // The pick mode of one pick-node button.
 class PickNodeMode : public PickModeCallback, public PickNodeCallback {
-public:
+  public:
     PickNodeMode(ParamMap2* map, ParamID id) : map_(map), id_(id) {}
     BOOL HitTest(IObjParam* ip, HWND hWnd, ViewExp* vpt, IPoint2 m, int flags) override {
         return ip->PickNode(hWnd, m, this) ? TRUE : FALSE;
@@ -38,23 +40,23 @@ public:
     PickNodeCallback* GetFilter() override { return this; }
     BOOL Filter(INode* node) override { return node ? TRUE : FALSE; }
 
-private:
+  private:
     ParamMap2* map_;
     ParamID id_;
 };
 
 struct Control {
     ParamID id = 0;
-    int type = -1;                  // control type of the description
-    std::vector<int> ctrlIds;       // spinner: edit, spinner; others: their ids
+    int type = -1;            // control type of the description
+    std::vector<int> ctrlIds; // spinner: edit, spinner; others: their ids
     ISpinnerControl* spinner = nullptr;
     ICustButton* button = nullptr;
-    MSTR caption;                   // a pick button's template caption
+    MSTR caption; // a pick button's template caption
     std::unique_ptr<PickNodeMode> pick;
 };
 
 class ParamMap2 : public IParamMap2 {
-public:
+  public:
     ParamMap2(RolloutPanel* panel, MapID mapId, IParamBlock2* pb, ParamMap2UserDlgProc* proc)
         : panel_(panel), mapId_(mapId), pb_(pb), proc_(proc) {}
     ~ParamMap2() override { ReleaseControls(); }
@@ -69,7 +71,8 @@ public:
         Invalidate();
     }
     void Invalidate() override {
-        for (Control& c : controls_) Show(c);
+        for (Control& c : controls_)
+            Show(c);
     }
     void Invalidate(ParamID id, int tabIndex) override {
         for (Control& c : controls_)
@@ -80,9 +83,11 @@ public:
     void Enable(ParamID id, BOOL onOff) override {
         for (Control& c : controls_)
             if (c.id == id) {
-                if (c.spinner) c.spinner->Enable(onOff);
+                if (c.spinner)
+                    c.spinner->Enable(onOff);
                 else
-                    for (int ctrl : c.ctrlIds) EnableWindow(GetDlgItem(hwnd_, ctrl), onOff);
+                    for (int ctrl : c.ctrlIds)
+                        EnableWindow(GetDlgItem(hwnd_, ctrl), onOff);
             }
     }
     RolloutPanel* GetPanel() override { return panel_; }
@@ -92,7 +97,7 @@ public:
     void Picked(ParamID id, INode* node);
     void ShowPickState(ParamID id, bool active);
 
-private:
+  private:
     void Bind();
     void Show(Control& c);
     void Write(Control& c, int ctrlId, WPARAM wParam);
@@ -111,8 +116,12 @@ BOOL PickNodeMode::Pick(IObjParam* ip, ViewExp* vpt) {
     map_->Picked(id_, vpt ? vpt->GetClosestHit() : nullptr);
     return TRUE;
 }
-void PickNodeMode::EnterMode(IObjParam* ip) { map_->ShowPickState(id_, true); }
-void PickNodeMode::ExitMode(IObjParam* ip) { map_->ShowPickState(id_, false); }
+void PickNodeMode::EnterMode(IObjParam* ip) {
+    map_->ShowPickState(id_, true);
+}
+void PickNodeMode::ExitMode(IObjParam* ip) {
+    map_->ShowPickState(id_, false);
+}
 
 void ParamMap2::Bind() {
     ParamBlockDesc2* desc = GetDesc();
@@ -129,13 +138,19 @@ void ParamMap2::Bind() {
             if (!c.spinner) continue;
             c.spinner->LinkToEdit(GetDlgItem(hwnd_, c.ctrlIds[0]), d.ui.editType);
             if (d.hasRange) {
-                if (IsIntParam(d)) c.spinner->SetLimits(d.rangeLowI, d.rangeHighI, FALSE);
-                else c.spinner->SetLimits(d.rangeLowF, d.rangeHighF, FALSE);
+                if (IsIntParam(d))
+                    c.spinner->SetLimits(d.rangeLowI, d.rangeHighI, FALSE);
+                else
+                    c.spinner->SetLimits(d.rangeLowF, d.rangeHighF, FALSE);
             }
-            if (d.ui.scale < 0.0f) c.spinner->SetAutoScale(TRUE);
-            else if (d.ui.scale > 0.0f) c.spinner->SetScale(d.ui.scale);
-            if (IsIntParam(d)) c.spinner->SetResetValue(d.defInt);
-            else c.spinner->SetResetValue(d.defFloat);
+            if (d.ui.scale < 0.0f)
+                c.spinner->SetAutoScale(TRUE);
+            else if (d.ui.scale > 0.0f)
+                c.spinner->SetScale(d.ui.scale);
+            if (IsIntParam(d))
+                c.spinner->SetResetValue(d.defInt);
+            else
+                c.spinner->SetResetValue(d.defFloat);
         } else if (c.type == TYPE_PICKNODEBUTTON && c.ctrlIds.size() == 1) {
             c.button = GetICustButton(GetDlgItem(hwnd_, c.ctrlIds[0]));
             if (!c.button) continue;
@@ -143,7 +158,7 @@ void ParamMap2::Bind() {
             c.caption = c.button->GetText();
             c.pick = std::make_unique<PickNodeMode>(this, c.id);
         } else if (c.type != TYPE_SINGLECHEKBOX && c.type != TYPE_RADIO) {
-            continue;   // kinds the stand-in does not bind
+            continue; // kinds the stand-in does not bind
         }
         controls_.push_back(std::move(c));
     }
@@ -156,8 +171,10 @@ void ParamMap2::Show(Control& c) {
     TimeValue t = Now();
     if (c.spinner) {
         c.spinner->SetIndeterminate(FALSE);
-        if (IsIntParam(*d)) c.spinner->SetValue(pb_->GetInt(c.id, t), FALSE);
-        else c.spinner->SetValue(pb_->GetFloat(c.id, t), FALSE);
+        if (IsIntParam(*d))
+            c.spinner->SetValue(pb_->GetInt(c.id, t), FALSE);
+        else
+            c.spinner->SetValue(pb_->GetFloat(c.id, t), FALSE);
     } else if (c.button) {
         INode* node = pb_->GetINode(c.id, t);
         c.button->SetText(node ? node->GetName() : c.caption.c_str());
@@ -166,7 +183,8 @@ void ParamMap2::Show(Control& c) {
     } else if (c.type == TYPE_RADIO) {
         int v = pb_->GetInt(c.id, t);
         for (size_t k = 0; k < c.ctrlIds.size(); ++k)
-            CheckDlgButton(hwnd_, c.ctrlIds[k], static_cast<int>(k) == v ? BST_CHECKED : BST_UNCHECKED);
+            CheckDlgButton(hwnd_, c.ctrlIds[k],
+                           static_cast<int>(k) == v ? BST_CHECKED : BST_UNCHECKED);
     }
 }
 
@@ -183,8 +201,10 @@ void ParamMap2::Write(Control& c, int ctrlId, WPARAM wParam) {
     if (!d) return;
     TimeValue t = Now();
     if (c.spinner) {
-        if (IsIntParam(*d)) pb_->SetValue(c.id, t, c.spinner->GetIVal());
-        else pb_->SetValue(c.id, t, c.spinner->GetFVal());
+        if (IsIntParam(*d))
+            pb_->SetValue(c.id, t, c.spinner->GetIVal());
+        else
+            pb_->SetValue(c.id, t, c.spinner->GetFVal());
     } else if (c.type == TYPE_SINGLECHEKBOX) {
         pb_->SetValue(c.id, t, IsDlgButtonChecked(hwnd_, ctrlId) == BST_CHECKED ? 1 : 0);
     } else if (c.type == TYPE_RADIO) {
@@ -225,7 +245,8 @@ INT_PTR ParamMap2::Message(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         Invalidate();
     } else if (msg == CC_SPINNER_CHANGE || (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED)) {
         Control* c = ControlOf(LOWORD(wParam));
-        if (c && (msg == CC_SPINNER_CHANGE) == (c->spinner != nullptr)) Write(*c, LOWORD(wParam), wParam);
+        if (c && (msg == CC_SPINNER_CHANGE) == (c->spinner != nullptr))
+            Write(*c, LOWORD(wParam), wParam);
     }
     INT_PTR r = 0;
     if (proc_) r = proc_->DlgProc(Now(), this, hwnd, msg, wParam, lParam);
@@ -243,13 +264,14 @@ INT_PTR MapDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return map ? map->Message(hwnd, msg, wParam, lParam) : FALSE;
 }
 
-}  // namespace
+} // namespace
 
-IParamMap2* CreateParamMap2(RolloutPanel* panel, MapID mapId, IParamBlock2* pb, HINSTANCE instance, int dialogId,
-                            const MCHAR* title, ParamMap2UserDlgProc* proc) {
+IParamMap2* CreateParamMap2(RolloutPanel* panel, MapID mapId, IParamBlock2* pb, HINSTANCE instance,
+                            int dialogId, const MCHAR* title, ParamMap2UserDlgProc* proc) {
     if (!panel || !pb) return nullptr;
     auto* map = new ParamMap2(panel, mapId, pb, proc);
-    int index = panel->AddRollout(instance, dialogId, MapDlgProc, title, reinterpret_cast<LPARAM>(map));
+    int index =
+        panel->AddRollout(instance, dialogId, MapDlgProc, title, reinterpret_cast<LPARAM>(map));
     if (index < 0) {
         delete map;
         return nullptr;
@@ -263,14 +285,17 @@ void DestroyParamMap2(IParamMap2* map) {
     RolloutPanel* panel = map->GetPanel();
     HWND hwnd = map->GetHWnd();
     panel->DeleteRollout(panel->FindRollout(hwnd));
-    if (IsWindow(hwnd)) DestroyWindow(hwnd);   // a rollout the panel no longer listed
+    if (IsWindow(hwnd)) DestroyWindow(hwnd); // a rollout the panel no longer listed
     delete map;
     if (proc) proc->DeleteThis();
 }
 
-IParamMap2* CreateCPParamMap2(MapID mapId, IParamBlock2* pb, IObjParam* ip, HINSTANCE instance, int dialogId,
-                              const MCHAR* title, DWORD flags, ParamMap2UserDlgProc* proc) {
+IParamMap2* CreateCPParamMap2(MapID mapId, IParamBlock2* pb, IObjParam* ip, HINSTANCE instance,
+                              int dialogId, const MCHAR* title, DWORD flags,
+                              ParamMap2UserDlgProc* proc) {
     return CreateParamMap2(GetCommandPanel(), mapId, pb, instance, dialogId, title, proc);
 }
 
-void DestroyCPParamMap2(IParamMap2* map) { DestroyParamMap2(map); }
+void DestroyCPParamMap2(IParamMap2* map) {
+    DestroyParamMap2(map);
+}

@@ -27,8 +27,8 @@
 //
 // The block must outlive the map.
 //
-//   IParamMap2* map = CreateParamMap2(GetCommandPanel(), 3, pblock, module, 125, u"Parameters", &proc);
-//   UserDragSpinner(GetDlgItem(map->GetHWnd(), 1091), {4});   // writes "Dummy_Size"
+//   IParamMap2* map = CreateParamMap2(GetCommandPanel(), 3, pblock, module, 125, u"Parameters",
+//   &proc); UserDragSpinner(GetDlgItem(map->GetHWnd(), 1091), {4});   // writes "Dummy_Size"
 //   DestroyParamMap2(map);
 #pragma once
 
@@ -40,7 +40,7 @@ class RolloutPanel;
 class IObjParam;
 
 class IParamMap2 {
-public:
+  public:
     virtual ~IParamMap2() = default;
     virtual HWND GetHWnd() = 0;
     virtual IParamBlock2* GetParamBlock() = 0;
@@ -58,12 +58,13 @@ public:
 };
 
 // Null (and nothing left open) when the dialog cannot be created or pb is null.
-IParamMap2* CreateParamMap2(RolloutPanel* panel, MapID mapId, IParamBlock2* pb, HINSTANCE instance, int dialogId,
-                            const MCHAR* title, ParamMap2UserDlgProc* proc);
+IParamMap2* CreateParamMap2(RolloutPanel* panel, MapID mapId, IParamBlock2* pb, HINSTANCE instance,
+                            int dialogId, const MCHAR* title, ParamMap2UserDlgProc* proc);
 // Destroys the rollout, then tells the user procedure (DeleteThis).
 void DestroyParamMap2(IParamMap2* map);
 
 // The host's forms for the command panel.
-IParamMap2* CreateCPParamMap2(MapID mapId, IParamBlock2* pb, IObjParam* ip, HINSTANCE instance, int dialogId,
-                              const MCHAR* title, DWORD flags, ParamMap2UserDlgProc* proc = nullptr);
+IParamMap2* CreateCPParamMap2(MapID mapId, IParamBlock2* pb, IObjParam* ip, HINSTANCE instance,
+                              int dialogId, const MCHAR* title, DWORD flags,
+                              ParamMap2UserDlgProc* proc = nullptr);
 void DestroyCPParamMap2(IParamMap2* map);

@@ -37,7 +37,8 @@ LRESULT PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // The panel a title bar belongs to is kept in the bar's extra slot.
 LRESULT TitleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_ERASEBKGND: return 1;
+    case WM_ERASEBKGND:
+        return 1;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
@@ -64,10 +65,12 @@ LRESULT TitleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         auto* panel = reinterpret_cast<RolloutPanel*>(GetWindowLongPtrW(hwnd, 0));
         if (!panel) return 0;
         for (int i = 0; i < panel->NumRollouts(); ++i)
-            if (panel->GetTitleWindow(i) == hwnd) panel->SetRolloutOpen(i, !panel->IsRolloutOpen(i));
+            if (panel->GetTitleWindow(i) == hwnd)
+                panel->SetRolloutOpen(i, !panel->IsRolloutOpen(i));
         return 0;
     }
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    default:
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 
@@ -82,7 +85,7 @@ void RegisterPanelClasses() {
     RegisterClassW(&wc);
 }
 
-}  // namespace
+} // namespace
 
 struct RolloutPanel::State {
     MSTR name;
@@ -90,7 +93,9 @@ struct RolloutPanel::State {
     std::vector<Rollout> rollouts;
 };
 
-RolloutPanel::RolloutPanel(const MCHAR* name) : state_(new State()) { state_->name = name ? name : u""; }
+RolloutPanel::RolloutPanel(const MCHAR* name) : state_(new State()) {
+    state_->name = name ? name : u"";
+}
 
 RolloutPanel::~RolloutPanel() {
     DeleteAll();
@@ -101,23 +106,25 @@ HWND RolloutPanel::GetHWnd() {
     if (!IsWindow(state_->hwnd)) {
         RegisterPanelClasses();
         state_->rollouts.clear();
-        state_->hwnd = CreateWindowExW(0, kPanelClass, state_->name.c_str(), WS_VISIBLE, 0, 0, kRolloutPanelWidth,
-                                       2 * kMargin, nullptr, nullptr, nullptr, nullptr);
+        state_->hwnd =
+            CreateWindowExW(0, kPanelClass, state_->name.c_str(), WS_VISIBLE, 0, 0,
+                            kRolloutPanelWidth, 2 * kMargin, nullptr, nullptr, nullptr, nullptr);
     }
     return state_->hwnd;
 }
 
-int RolloutPanel::AddRollout(HINSTANCE instance, int dialogId, DLGPROC proc, const MCHAR* title, LPARAM param) {
+int RolloutPanel::AddRollout(HINSTANCE instance, int dialogId, DLGPROC proc, const MCHAR* title,
+                             LPARAM param) {
     HWND panel = GetHWnd();
     HWND dialog = CreateDialogParamW(instance, MAKEINTRESOURCEW(dialogId), panel, proc, param);
     if (!dialog) return -1;
     Rollout r;
     r.dialog = dialog;
     r.text = title ? title : u"";
-    r.title = CreateWindowExW(0, kTitleClass, r.text.c_str(), WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, panel, nullptr,
-                              nullptr, nullptr);
+    r.title = CreateWindowExW(0, kTitleClass, r.text.c_str(), WS_CHILD | WS_VISIBLE, 0, 0, 1, 1,
+                              panel, nullptr, nullptr, nullptr);
     SetWindowLongPtrW(r.title, 0, reinterpret_cast<LONG_PTR>(this));
-    SetWindowLongPtrW(r.title, GWLP_USERDATA, 1);   // open
+    SetWindowLongPtrW(r.title, GWLP_USERDATA, 1); // open
     ShowWindow(dialog, SW_SHOW);
     state_->rollouts.push_back(r);
     Layout();
@@ -134,10 +141,13 @@ void RolloutPanel::DeleteRollout(int index) {
 }
 
 void RolloutPanel::DeleteAll() {
-    while (NumRollouts() > 0) DeleteRollout(NumRollouts() - 1);
+    while (NumRollouts() > 0)
+        DeleteRollout(NumRollouts() - 1);
 }
 
-int RolloutPanel::NumRollouts() const { return static_cast<int>(state_->rollouts.size()); }
+int RolloutPanel::NumRollouts() const {
+    return static_cast<int>(state_->rollouts.size());
+}
 
 HWND RolloutPanel::GetRolloutWindow(int index) const {
     return index >= 0 && index < NumRollouts() ? state_->rollouts[index].dialog : nullptr;
@@ -191,10 +201,11 @@ void RolloutPanel::Layout() {
         }
         y += kGap;
     }
-    MoveWindow(state_->hwnd, 0, 0, kRolloutPanelWidth, y + kMargin - (state_->rollouts.empty() ? 0 : kGap), TRUE);
+    MoveWindow(state_->hwnd, 0, 0, kRolloutPanelWidth,
+               y + kMargin - (state_->rollouts.empty() ? 0 : kGap), TRUE);
 }
 
 RolloutPanel* GetCommandPanel() {
-    static RolloutPanel* panel = new RolloutPanel(u"Command Panel");   // lives until process exit
+    static RolloutPanel* panel = new RolloutPanel(u"Command Panel"); // lives until process exit
     return panel;
 }

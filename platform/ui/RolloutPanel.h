@@ -25,7 +25,7 @@
 constexpr int kRolloutPanelWidth = 174;
 
 class RolloutPanel {
-public:
+  public:
     explicit RolloutPanel(const MCHAR* name = u"Command Panel");
     ~RolloutPanel();
     RolloutPanel(const RolloutPanel&) = delete;
@@ -33,12 +33,13 @@ public:
 
     HWND GetHWnd();
     // The index of the new rollout, or -1 when its dialog could not be created.
-    int AddRollout(HINSTANCE instance, int dialogId, DLGPROC proc, const MCHAR* title, LPARAM param = 0);
+    int AddRollout(HINSTANCE instance, int dialogId, DLGPROC proc, const MCHAR* title,
+                   LPARAM param = 0);
     void DeleteRollout(int index);
     void DeleteAll();
 
     int NumRollouts() const;
-    HWND GetRolloutWindow(int index) const;   // the dialog (null for a bad index)
+    HWND GetRolloutWindow(int index) const; // the dialog (null for a bad index)
     MSTR GetRolloutTitle(int index) const;
     // -1 when none.
     int FindRollout(const MCHAR* title) const;
@@ -50,7 +51,7 @@ public:
 
     struct State;
 
-private:
+  private:
     void Layout();
     std::unique_ptr<State> state_;
 };

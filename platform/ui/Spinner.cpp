@@ -34,14 +34,17 @@ struct SpinnerState {
     float startF = 0.0f;
     int startI = 0;
     bool startIndeterminate = false;
-    ISpinnerControl* self = nullptr;   // passed in lParam
+    ISpinnerControl* self = nullptr; // passed in lParam
     bool IsInt() const { return editType == EDITTYPE_INT; }
 };
 
-SpinnerState* StateOf(HWND hwnd) { return ui::ControlState<SpinnerState>(hwnd, kSpinnerClass); }
+SpinnerState* StateOf(HWND hwnd) {
+    return ui::ControlState<SpinnerState>(hwnd, kSpinnerClass);
+}
 
 int ClampInt(const SpinnerState& s, long long v) {
-    return static_cast<int>(std::clamp<long long>(v, std::min(s.imin, s.imax), std::max(s.imin, s.imax)));
+    return static_cast<int>(
+        std::clamp<long long>(v, std::min(s.imin, s.imax), std::max(s.imin, s.imax)));
 }
 
 float ClampFloat(const SpinnerState& s, float v) {
@@ -51,7 +54,9 @@ float ClampFloat(const SpinnerState& s, float v) {
 
 void ShowInEdit(const SpinnerState& s) {
     if (!IsWindow(s.edit)) return;
-    MSTR text = s.indeterminate ? MSTR() : s.IsInt() ? MStrFromUtf8(std::to_string(s.ival)) : ui::FormatValue(s.fval, s.editType);
+    MSTR text = s.indeterminate ? MSTR()
+                : s.IsInt()     ? MStrFromUtf8(std::to_string(s.ival))
+                                : ui::FormatValue(s.fval, s.editType);
     SetWindowTextW(s.edit, text.c_str());
 }
 
@@ -75,7 +80,8 @@ bool Store(SpinnerState& s, double v) {
 void Notify(HWND hwnd, UINT msg, WORD high) {
     SpinnerState* s = StateOf(hwnd);
     if (!s) return;
-    SendMessageW(GetParent(hwnd), msg, MAKEWPARAM(GetDlgCtrlID(hwnd), high), reinterpret_cast<LPARAM>(s->self));
+    SendMessageW(GetParent(hwnd), msg, MAKEWPARAM(GetDlgCtrlID(hwnd), high),
+                 reinterpret_cast<LPARAM>(s->self));
 }
 
 // Puts a user's change in place: the value, the edit, the look; CC_SPINNER_CHANGE.
@@ -93,21 +99,26 @@ void UserChange(HWND hwnd, SpinnerState& s, double v, WORD high) {
 double Step(const SpinnerState& s) {
     double step;
     if (s.autoScale) {
-        double mag = std::fabs(s.IsInt() ? static_cast<double>(s.ival) : static_cast<double>(s.fval));
+        double mag =
+            std::fabs(s.IsInt() ? static_cast<double>(s.ival) : static_cast<double>(s.fval));
         step = std::max(mag * 0.01, 0.01);
     } else {
         step = s.scale;
     }
     if (s.IsInt()) step = std::max(1.0, std::floor(step));
-    if (GetKeyState(VK_CONTROL) < 0) step *= 10.0;
-    else if (GetKeyState(VK_MENU) < 0 && !s.IsInt()) step *= 0.1;
+    if (GetKeyState(VK_CONTROL) < 0)
+        step *= 10.0;
+    else if (GetKeyState(VK_MENU) < 0 && !s.IsInt())
+        step *= 0.1;
     return step;
 }
 
-double Current(const SpinnerState& s) { return s.IsInt() ? static_cast<double>(s.ival) : static_cast<double>(s.fval); }
+double Current(const SpinnerState& s) {
+    return s.IsInt() ? static_cast<double>(s.ival) : static_cast<double>(s.fval);
+}
 
 class SpinnerHandle : public ISpinnerControl {
-public:
+  public:
     explicit SpinnerHandle(HWND hwnd) : hwnd_(hwnd) {}
     HWND GetHwnd() override { return IsWindow(hwnd_) ? hwnd_ : nullptr; }
     void Enable(BOOL onOff) override {
@@ -159,8 +170,10 @@ public:
         if (!s || !ui::IsWindowOfClass(hEdit, kCustEditClass)) return;
         if (s->edit && s->edit != hEdit) ui::LinkEditToSpinner(s->edit, nullptr);
         bool wasInt = s->IsInt();
-        s->editType = editType == EDITTYPE_INT || editType == EDITTYPE_UNIVERSE ? editType : EDITTYPE_FLOAT;
-        if (wasInt != s->IsInt()) Store(*s, wasInt ? static_cast<double>(s->ival) : static_cast<double>(s->fval));
+        s->editType =
+            editType == EDITTYPE_INT || editType == EDITTYPE_UNIVERSE ? editType : EDITTYPE_FLOAT;
+        if (wasInt != s->IsInt())
+            Store(*s, wasInt ? static_cast<double>(s->ival) : static_cast<double>(s->fval));
         s->edit = hEdit;
         ui::LinkEditToSpinner(hEdit, hwnd_);
         ShowInEdit(*s);
@@ -180,7 +193,8 @@ public:
         if (SpinnerState* s = StateOf(hwnd_); s && !std::isnan(v)) {
             s->hasReset = true;
             s->resetF = v;
-            s->resetI = static_cast<int>(std::clamp(static_cast<double>(v), -2147483648.0, 2147483647.0));
+            s->resetI =
+                static_cast<int>(std::clamp(static_cast<double>(v), -2147483648.0, 2147483647.0));
         }
     }
     void SetResetValue(int v) override {
@@ -195,7 +209,7 @@ public:
         return s ? s->editType : EDITTYPE_FLOAT;
     }
 
-private:
+  private:
     void Set(double v, int notify) {
         SpinnerState* s = StateOf(hwnd_);
         if (!s) return;
@@ -216,7 +230,8 @@ void PaintArrow(HDC dc, const RECT& box, bool up, bool pressed, bool enabled) {
     DrawEdge(dc, &r, pressed ? BDR_SUNKENOUTER : EDGE_RAISED, BF_RECT);
     HGDIOBJ old = SelectObject(dc, GetStockObject(DC_PEN));
     SetDCPenColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-    int cx = (r.left + r.right) / 2 + (pressed ? 1 : 0), cy = (r.top + r.bottom) / 2 + (pressed ? 1 : 0);
+    int cx = (r.left + r.right) / 2 + (pressed ? 1 : 0),
+        cy = (r.top + r.bottom) / 2 + (pressed ? 1 : 0);
     for (int k = 0; k < 3; ++k) {
         int y = up ? cy - 1 + k : cy + 1 - k;
         MoveToEx(dc, cx - k, y, nullptr);
@@ -231,7 +246,8 @@ void Paint(HWND hwnd, HDC dc, const SpinnerState& s) {
     int mid = r.bottom / 2;
     bool enabled = IsWindowEnabled(hwnd) != 0;
     PaintArrow(dc, RECT{r.left, r.top, r.right, mid}, true, s.tracking && s.upperHalf, enabled);
-    PaintArrow(dc, RECT{r.left, mid, r.right, r.bottom}, false, s.tracking && !s.upperHalf, enabled);
+    PaintArrow(dc, RECT{r.left, mid, r.right, r.bottom}, false, s.tracking && !s.upperHalf,
+               enabled);
 }
 
 LRESULT SpinnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -251,7 +267,8 @@ LRESULT SpinnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         SetWindowLongPtrW(hwnd, 0, 0);
         return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_ERASEBKGND:
+        return 1;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
@@ -306,7 +323,9 @@ LRESULT SpinnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             Notify(hwnd, CC_SPINNER_BUTTONUP, 0);
             return 0;
         }
-        double reset = s->hasReset ? (s->IsInt() ? static_cast<double>(s->resetI) : static_cast<double>(s->resetF)) : 0.0;
+        double reset = s->hasReset ? (s->IsInt() ? static_cast<double>(s->resetI)
+                                                 : static_cast<double>(s->resetF))
+                                   : 0.0;
         Store(*s, reset);
         s->indeterminate = false;
         ShowInEdit(*s);
@@ -318,7 +337,8 @@ LRESULT SpinnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CAPTURECHANGED:
         if (s && s->tracking && reinterpret_cast<HWND>(lParam) != hwnd) s->tracking = false;
         return 0;
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    default:
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 
@@ -328,7 +348,7 @@ POINT Centre(HWND hwnd, bool upper) {
     return POINT{r.right / 2, upper ? r.bottom / 4 : r.bottom * 3 / 4};
 }
 
-}  // namespace
+} // namespace
 
 namespace ui {
 
@@ -349,7 +369,7 @@ void SpinnerTypedEntry(HWND spinner, const MSTR& text) {
     Notify(spinner, CC_SPINNER_BUTTONUP, 1);
 }
 
-}  // namespace ui
+} // namespace ui
 
 ISpinnerControl* GetISpinner(HWND hwnd) {
     if (!StateOf(hwnd)) return nullptr;
@@ -363,7 +383,9 @@ void ReleaseISpinner(ISpinnerControl* spinner) {
     delete spinner;
 }
 
-void RegisterSpinnerClass() { ui::RegisterControlClass(kSpinnerClass, SpinnerProc); }
+void RegisterSpinnerClass() {
+    ui::RegisterControlClass(kSpinnerClass, SpinnerProc);
+}
 
 void UserDragSpinner(HWND spinner, std::initializer_list<int> pixelsUp) {
     POINT p = Centre(spinner, true);

@@ -39,7 +39,7 @@
 #include "platform/base/MString.h"
 
 class ISpinnerControl : public ICustomControl {
-public:
+  public:
     virtual float GetFVal() = 0;
     virtual int GetIVal() = 0;
     virtual void SetAutoScale(BOOL on = TRUE) = 0;
@@ -77,4 +77,4 @@ void UserRightClickSpinner(HWND spinner);
 namespace ui {
 // A typed entry from the linked edit.
 void SpinnerTypedEntry(HWND spinner, const MSTR& text);
-}  // namespace ui
+} // namespace ui

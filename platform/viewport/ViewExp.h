@@ -29,7 +29,7 @@ class ModContext;
 class HitData;
 
 class ViewExp {
-public:
+  public:
     explicit ViewExp(HWND hwnd = nullptr) : hwnd_(hwnd) {}
     virtual ~ViewExp() = default;
 
@@ -45,7 +45,7 @@ public:
     using SnapFunction = std::function<Point3(const IPoint2& in, IPoint2& out)>;
     void SetSnapFunction(SnapFunction f) { snap_ = std::move(f); }
 
-private:
+  private:
     struct Hit {
         INode* node;
         DWORD dist;

@@ -22,12 +22,14 @@ struct Place {
     RECT rect;
 };
 
-IObjParam* Ip() { return GetIObjParam(); }
+IObjParam* Ip() {
+    return GetIObjParam();
+}
 
 LRESULT ViewportProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 class Picker : public NodePicker {
-public:
+  public:
     INode* PickNode(HWND viewport, IPoint2 m, PickNodeCallback* filter) override {
         Viewport& v = Viewport::Active();
         if (viewport != v.GetHWnd()) return nullptr;
@@ -46,7 +48,7 @@ struct InstallPicker {
     }
 } g_install;
 
-}  // namespace
+} // namespace
 
 struct Viewport::State {
     HWND hwnd = nullptr;
@@ -58,7 +60,7 @@ struct Viewport::State {
 Viewport::Viewport() : state_(new State()) {}
 
 Viewport& Viewport::Active() {
-    static Viewport* v = new Viewport();   // never destroyed: used until process exit
+    static Viewport* v = new Viewport(); // never destroyed: used until process exit
     return *v;
 }
 
@@ -67,9 +69,9 @@ HWND Viewport::GetHWnd() {
         WNDCLASSW wc{};
         wc.lpfnWndProc = ViewportProc;
         wc.lpszClassName = kViewportClass;
-        RegisterClassW(&wc);   // 0 when it exists already
-        state_->hwnd = CreateWindowExW(0, kViewportClass, u"Perspective", WS_VISIBLE, 0, 0, 640, 480, nullptr,
-                                       nullptr, nullptr, nullptr);
+        RegisterClassW(&wc); // 0 when it exists already
+        state_->hwnd = CreateWindowExW(0, kViewportClass, u"Perspective", WS_VISIBLE, 0, 0, 640,
+                                       480, nullptr, nullptr, nullptr, nullptr);
         delete state_->vpt;
         state_->vpt = new ViewExp(state_->hwnd);
     }
@@ -128,26 +130,31 @@ BOOL HitTestAt(HWND hwnd, IPoint2 m) {
 }
 
 void PickWith(PickModeCallback* mode) {
-    if (mode->Pick(Ip(), Viewport::Active().GetViewExp()) && Ip()->GetCurPickMode() == mode) Ip()->ClearPickMode();
+    if (mode->Pick(Ip(), Viewport::Active().GetViewExp()) && Ip()->GetCurPickMode() == mode)
+        Ip()->ClearPickMode();
 }
 
 LRESULT ViewportProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     IPoint2 m(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     switch (msg) {
-    case WM_MOUSEMOVE: HitTestAt(hwnd, m); return 0;
+    case WM_MOUSEMOVE:
+        HitTestAt(hwnd, m);
+        return 0;
     case WM_LBUTTONUP:
         if (HitTestAt(hwnd, m)) PickWith(Ip()->GetCurPickMode());
         return 0;
     case WM_RBUTTONUP:
         if (PickModeCallback* mode = Ip()->GetCurPickMode())
-            if (mode->RightClick(Ip(), Viewport::Active().GetViewExp()) && Ip()->GetCurPickMode() == mode)
+            if (mode->RightClick(Ip(), Viewport::Active().GetViewExp()) &&
+                Ip()->GetCurPickMode() == mode)
                 Ip()->ClearPickMode();
         return 0;
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    default:
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 
-}  // namespace
+} // namespace
 
 void UserMoveOverNode(INode* node) {
     IPoint2 m = Viewport::Active().PointOf(node);
@@ -160,11 +167,17 @@ void UserClickNode(INode* node) {
     UserClick(Viewport::Active().GetHWnd(), m.x, m.y);
 }
 
-void UserMoveOverEmpty() { UserMouseMove(Viewport::Active().GetHWnd(), kEmptyX, kEmptyY); }
+void UserMoveOverEmpty() {
+    UserMouseMove(Viewport::Active().GetHWnd(), kEmptyX, kEmptyY);
+}
 
-void UserClickEmpty() { UserClick(Viewport::Active().GetHWnd(), kEmptyX, kEmptyY); }
+void UserClickEmpty() {
+    UserClick(Viewport::Active().GetHWnd(), kEmptyX, kEmptyY);
+}
 
-void UserRightClickViewport() { UserRightClick(Viewport::Active().GetHWnd(), kEmptyX, kEmptyY); }
+void UserRightClickViewport() {
+    UserRightClick(Viewport::Active().GetHWnd(), kEmptyX, kEmptyY);
+}
 
 BOOL UserPickByName(INode* node) {
     PickModeCallback* mode = Ip()->GetCurPickMode();

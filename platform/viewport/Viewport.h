@@ -25,7 +25,7 @@ class INode;
 class PickNodeCallback;
 
 class Viewport {
-public:
+  public:
     // The host's one viewport (its window is made on first use).
     static Viewport& Active();
 
@@ -42,7 +42,7 @@ public:
 
     struct State;
 
-private:
+  private:
     Viewport();
     State* state_;
 };

@@ -37,19 +37,23 @@ LRESULT DialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             DeleteObject(font);
         }
         return 0;
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    default:
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 
-int Round(long long num, int den) { return static_cast<int>(num >= 0 ? (num + den / 2) / den : -((-num + den / 2) / den)); }
+int Round(long long num, int den) {
+    return static_cast<int>(num >= 0 ? (num + den / 2) / den : -((-num + den / 2) / den));
+}
 
 void Fail(const DialogResource* d, const MSTR& cls) {
     char text[160];
-    std::snprintf(text, sizeof text, "dialog %d: no window class \"%s\"", d->id, MStrToUtf8(cls).c_str());
+    std::snprintf(text, sizeof text, "dialog %d: no window class \"%s\"", d->id,
+                  MStrToUtf8(cls).c_str());
     CallLog::Record("CreateDialog", text);
 }
 
-}  // namespace
+} // namespace
 
 namespace win32 {
 void RegisterDialogClass() {
@@ -60,10 +64,14 @@ void RegisterDialogClass() {
     r.system = true;
     AddClassRecord(r);
 }
-}  // namespace win32
+} // namespace win32
 
-int DialogUnitsToPixelsX(int dlu) { return Round(static_cast<long long>(dlu) * 6, 4); }
-int DialogUnitsToPixelsY(int dlu) { return Round(static_cast<long long>(dlu) * 13, 8); }
+int DialogUnitsToPixelsX(int dlu) {
+    return Round(static_cast<long long>(dlu) * 6, 4);
+}
+int DialogUnitsToPixelsY(int dlu) {
+    return Round(static_cast<long long>(dlu) * 13, 8);
+}
 
 BOOL MapDialogRect(HWND dialog, RECT* rect) {
     if (!rect) return FALSE;
@@ -88,8 +96,8 @@ HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, D
     return CreateDialogIndirectParamW(instance, d, parent, proc, initParam);
 }
 
-HWND CreateDialogIndirectParamW(HINSTANCE instance, const DialogResource* d, HWND parent, DLGPROC proc,
-                                LPARAM initParam) {
+HWND CreateDialogIndirectParamW(HINSTANCE instance, const DialogResource* d, HWND parent,
+                                DLGPROC proc, LPARAM initParam) {
     if (!d || d->itemCount < 0 || (d->itemCount > 0 && !d->items)) return nullptr;
     for (int i = 0; i < d->itemCount; ++i) {
         const MCHAR* cls = d->items[i].className;
@@ -107,7 +115,8 @@ HWND CreateDialogIndirectParamW(HINSTANCE instance, const DialogResource* d, HWN
     // The host's 8-point dialog font is the stock dialog font; other sizes get a
     // font of their own, deleted with the dialog.
     HFONT font = GetStockObject(DEFAULT_GUI_FONT);
-    int pixels = d->fontPointSize > 0 ? Round(static_cast<long long>(d->fontPointSize) * 96, 72) : 0;
+    int pixels =
+        d->fontPointSize > 0 ? Round(static_cast<long long>(d->fontPointSize) * 96, 72) : 0;
     if (pixels > 0 && (pixels != 11 || d->fontWeight >= 600)) {
         font = CreateFontW(-pixels, 0, 0, 0, d->fontWeight, 0, 0, 0, 0, 0, 0, 0, 0, d->fontName);
         SetWindowLongPtrW(dlg, kDialogFontSlot, reinterpret_cast<LONG_PTR>(font));
@@ -118,9 +127,10 @@ HWND CreateDialogIndirectParamW(HINSTANCE instance, const DialogResource* d, HWN
         const DialogItemResource& it = d->items[i];
         RECT r{it.x, it.y, it.x + it.cx, it.y + it.cy};
         MapDialogRect(dlg, &r);
-        HWND item = CreateWindowExW(0, it.className, it.text ? it.text : u"", it.style | WS_CHILD | WS_VISIBLE,
-                                    r.left, r.top, r.right - r.left, r.bottom - r.top, dlg,
-                                    reinterpret_cast<HMENU>(static_cast<std::intptr_t>(it.id)), instance, nullptr);
+        HWND item = CreateWindowExW(
+            0, it.className, it.text ? it.text : u"", it.style | WS_CHILD | WS_VISIBLE, r.left,
+            r.top, r.right - r.left, r.bottom - r.top, dlg,
+            reinterpret_cast<HMENU>(static_cast<std::intptr_t>(it.id)), instance, nullptr);
         if (item) SendMessageW(item, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
     if (!IsWindow(dlg)) return nullptr;
@@ -132,7 +142,9 @@ HWND CreateDialogIndirectParamW(HINSTANCE instance, const DialogResource* d, HWN
     return dlg;
 }
 
-BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text) { return SetWindowTextW(GetDlgItem(dialog, id), text); }
+BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text) {
+    return SetWindowTextW(GetDlgItem(dialog, id), text);
+}
 
 UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR buffer, int maxCount) {
     return static_cast<UINT>(GetWindowTextW(GetDlgItem(dialog, id), buffer, maxCount));
@@ -152,7 +164,8 @@ UINT IsDlgButtonChecked(HWND dialog, int id) {
 BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
     if (!IsWindow(dialog)) return FALSE;
     for (int id = first; id <= last; ++id)
-        if (HWND item = GetDlgItem(dialog, id)) SendMessageW(item, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
+        if (HWND item = GetDlgItem(dialog, id))
+            SendMessageW(item, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
     return TRUE;
 }
 

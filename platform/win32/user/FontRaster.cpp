@@ -5,8 +5,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -20,15 +20,15 @@ namespace {
 constexpr FT_Fixed kCondense = 0xCCCD;
 
 struct Glyph {
-    int left = 0, top = 0;        // bitmap offset from the pen position on the baseline
+    int left = 0, top = 0; // bitmap offset from the pen position on the baseline
     int width = 0, rows = 0;
-    int advance = 0;              // pixels
+    int advance = 0; // pixels
     std::vector<std::uint8_t> coverage;
 };
 
 struct Face {
     FT_Face face = nullptr;
-    std::map<std::pair<int, char32_t>, Glyph> glyphs;   // (pixel size, code point)
+    std::map<std::pair<int, char32_t>, Glyph> glyphs; // (pixel size, code point)
 };
 
 struct Fonts {
@@ -36,11 +36,11 @@ struct Fonts {
     FT_Library library = nullptr;
     bool tried = false;
     std::string error;
-    Face faces[2];   // regular, bold
+    Face faces[2]; // regular, bold
 };
 
 Fonts& F() {
-    static auto* f = new Fonts();   // never destroyed: text may be drawn during exit
+    static auto* f = new Fonts(); // never destroyed: text may be drawn during exit
     return *f;
 }
 
@@ -78,7 +78,9 @@ Face* FaceOf(Fonts& f, const FontSpec& spec) {
     return face->face ? face : nullptr;
 }
 
-int Pixels(const FontSpec& spec) { return spec.pixelSize < 1 ? 1 : spec.pixelSize > 400 ? 400 : spec.pixelSize; }
+int Pixels(const FontSpec& spec) {
+    return spec.pixelSize < 1 ? 1 : spec.pixelSize > 400 ? 400 : spec.pixelSize;
+}
 
 const Glyph& GlyphOf(Face& face, int px, char32_t cp) {
     auto key = std::make_pair(px, cp);
@@ -98,7 +100,8 @@ const Glyph& GlyphOf(Face& face, int px, char32_t cp) {
         g.coverage.resize(static_cast<size_t>(g.width) * g.rows);
         for (int r = 0; r < g.rows; ++r)
             for (int c = 0; c < g.width; ++c)
-                g.coverage[static_cast<size_t>(r) * g.width + c] = slot->bitmap.buffer[r * slot->bitmap.pitch + c];
+                g.coverage[static_cast<size_t>(r) * g.width + c] =
+                    slot->bitmap.buffer[r * slot->bitmap.pitch + c];
     }
     return face.glyphs.emplace(key, std::move(g)).first->second;
 }
@@ -120,7 +123,7 @@ char32_t Next(const MCHAR* text, int len, int& i) {
     return c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c;
 }
 
-}  // namespace
+} // namespace
 
 std::string FontError() {
     Fonts& f = F();
@@ -142,7 +145,8 @@ int TextWidth(const FontSpec& spec, const MCHAR* text, int len) {
     Face* face = FaceOf(f, spec);
     if (!face || !text) return 0;
     int w = 0;
-    for (int i = 0; i < len;) w += GlyphOf(*face, Pixels(spec), Next(text, len, i)).advance;
+    for (int i = 0; i < len;)
+        w += GlyphOf(*face, Pixels(spec), Next(text, len, i)).advance;
     return w;
 }
 
@@ -169,9 +173,10 @@ int RasterText(const FontSpec& spec, const MCHAR* text, int len, int x, int y,
                     dots.push_back({pen + g.left + c, baseline - g.top + r, v});
         pen += g.advance;
     }
-    lock.unlock();   // put may draw through other locks
-    for (const Dot& d : dots) put(d.x, d.y, d.c);
+    lock.unlock(); // put may draw through other locks
+    for (const Dot& d : dots)
+        put(d.x, d.y, d.c);
     return pen - x;
 }
 
-}  // namespace win32
+} // namespace win32

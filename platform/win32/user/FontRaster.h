@@ -22,7 +22,7 @@
 namespace win32 {
 
 struct FontSpec {
-    int pixelSize = 11;   // em size in pixels
+    int pixelSize = 11; // em size in pixels
     bool bold = false;
 };
 
@@ -31,8 +31,8 @@ struct FontSpec {
 constexpr int kDialogFontPixels = 11;
 
 struct TextMetrics {
-    int ascent = 0;    // baseline below the top of the line
-    int height = 0;    // line height (ascent + descent)
+    int ascent = 0; // baseline below the top of the line
+    int height = 0; // line height (ascent + descent)
 };
 
 // Empty when the font is available, else what is missing.
@@ -45,4 +45,4 @@ int TextWidth(const FontSpec& font, const MCHAR* text, int len);
 int RasterText(const FontSpec& font, const MCHAR* text, int len, int x, int y,
                const std::function<void(int, int, std::uint8_t)>& put);
 
-}  // namespace win32
+} // namespace win32

@@ -18,14 +18,14 @@ enum class Kind { Pen, Brush, Font, Region };
 struct GdiObject {
     Kind kind = Kind::Pen;
     bool stock = false;
-    bool none = false;      // null pen, hollow brush
-    bool dcColor = false;   // DC pen / DC brush: the context's colour
+    bool none = false;    // null pen, hollow brush
+    bool dcColor = false; // DC pen / DC brush: the context's colour
     COLORREF color = 0;
     int width = 1;
     win32::FontSpec font;
-    std::vector<POINT> points;   // region polygon
+    std::vector<POINT> points; // region polygon
     int fillMode = ALTERNATE;
-    int selected = 0;            // contexts it is selected into
+    int selected = 0; // contexts it is selected into
 };
 
 struct DcState {
@@ -41,21 +41,23 @@ struct GdiTables {
     std::recursive_mutex mutex;
     std::unordered_map<std::uintptr_t, GdiObject> objects;
     std::unordered_map<std::uintptr_t, DcState> dcs;
-    std::unordered_map<int, HGDIOBJ> stock;      // by stock index
-    std::unordered_map<int, HGDIOBJ> sysBrush;   // by colour index
+    std::unordered_map<int, HGDIOBJ> stock;    // by stock index
+    std::unordered_map<int, HGDIOBJ> sysBrush; // by colour index
     std::uintptr_t next = 0x400000;
     int live = 0;
     int openDCs = 0;
 };
 
 GdiTables& G() {
-    static auto* g = new GdiTables();   // never destroyed: windows may paint during exit
+    static auto* g = new GdiTables(); // never destroyed: windows may paint during exit
     return *g;
 }
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-std::uintptr_t Key(const void* h) { return reinterpret_cast<std::uintptr_t>(h); }
+std::uintptr_t Key(const void* h) {
+    return reinterpret_cast<std::uintptr_t>(h);
+}
 
 HGDIOBJ AddObject(const GdiObject& o) {
     GdiTables& g = G();
@@ -83,20 +85,57 @@ HGDIOBJ StockLocked(int which) {
     GdiObject o;
     o.stock = true;
     switch (which) {
-    case WHITE_BRUSH: o.kind = Kind::Brush; o.color = 0xFFFFFF; break;
-    case LTGRAY_BRUSH: o.kind = Kind::Brush; o.color = 0xC0C0C0; break;
-    case GRAY_BRUSH: o.kind = Kind::Brush; o.color = 0x808080; break;
-    case DKGRAY_BRUSH: o.kind = Kind::Brush; o.color = 0x404040; break;
-    case BLACK_BRUSH: o.kind = Kind::Brush; o.color = 0x000000; break;
-    case NULL_BRUSH: o.kind = Kind::Brush; o.none = true; break;
-    case WHITE_PEN: o.kind = Kind::Pen; o.color = 0xFFFFFF; break;
-    case BLACK_PEN: o.kind = Kind::Pen; o.color = 0x000000; break;
-    case NULL_PEN: o.kind = Kind::Pen; o.none = true; break;
+    case WHITE_BRUSH:
+        o.kind = Kind::Brush;
+        o.color = 0xFFFFFF;
+        break;
+    case LTGRAY_BRUSH:
+        o.kind = Kind::Brush;
+        o.color = 0xC0C0C0;
+        break;
+    case GRAY_BRUSH:
+        o.kind = Kind::Brush;
+        o.color = 0x808080;
+        break;
+    case DKGRAY_BRUSH:
+        o.kind = Kind::Brush;
+        o.color = 0x404040;
+        break;
+    case BLACK_BRUSH:
+        o.kind = Kind::Brush;
+        o.color = 0x000000;
+        break;
+    case NULL_BRUSH:
+        o.kind = Kind::Brush;
+        o.none = true;
+        break;
+    case WHITE_PEN:
+        o.kind = Kind::Pen;
+        o.color = 0xFFFFFF;
+        break;
+    case BLACK_PEN:
+        o.kind = Kind::Pen;
+        o.color = 0x000000;
+        break;
+    case NULL_PEN:
+        o.kind = Kind::Pen;
+        o.none = true;
+        break;
     case SYSTEM_FONT:
-    case DEFAULT_GUI_FONT: o.kind = Kind::Font; o.font.pixelSize = win32::kDialogFontPixels; break;
-    case DC_BRUSH: o.kind = Kind::Brush; o.dcColor = true; break;
-    case DC_PEN: o.kind = Kind::Pen; o.dcColor = true; break;
-    default: return nullptr;
+    case DEFAULT_GUI_FONT:
+        o.kind = Kind::Font;
+        o.font.pixelSize = win32::kDialogFontPixels;
+        break;
+    case DC_BRUSH:
+        o.kind = Kind::Brush;
+        o.dcColor = true;
+        break;
+    case DC_PEN:
+        o.kind = Kind::Pen;
+        o.dcColor = true;
+        break;
+    default:
+        return nullptr;
     }
     HGDIOBJ h = AddObject(o);
     g.stock.emplace(which, h);
@@ -115,7 +154,8 @@ HDC NewDc(HWND hwnd, bool own) {
     dc.pen = StockLocked(BLACK_PEN);
     dc.brush = StockLocked(WHITE_BRUSH);
     dc.font = StockLocked(SYSTEM_FONT);
-    for (HGDIOBJ h : {dc.pen, dc.brush, dc.font}) ++Obj(h)->selected;
+    for (HGDIOBJ h : {dc.pen, dc.brush, dc.font})
+        ++Obj(h)->selected;
     std::uintptr_t h = g.next;
     g.next += 0x10;
     g.dcs.emplace(h, dc);
@@ -126,7 +166,8 @@ HDC NewDc(HWND hwnd, bool own) {
 void EndDc(HDC hdc) {
     DcState* dc = Dc(hdc);
     if (!dc) return;
-    for (HGDIOBJ h : {dc->pen, dc->brush, dc->font}) Deselect(h);
+    for (HGDIOBJ h : {dc->pen, dc->brush, dc->font})
+        Deselect(h);
     if (!dc->own) --G().openDCs;
     G().dcs.erase(Key(hdc));
 }
@@ -156,7 +197,8 @@ struct Target {
         r = std::min(r, cw);
         b = std::min(b, ch);
         for (int y = t; y < b; ++y)
-            for (int x = l; x < r; ++x) Put(x, y, c);
+            for (int x = l; x < r; ++x)
+                Put(x, y, c);
     }
 };
 
@@ -183,13 +225,18 @@ win32::FontSpec FontOf(const DcState& dc) {
     return o && o->kind == Kind::Font ? o->font : win32::FontSpec{win32::kDialogFontPixels, false};
 }
 
-int TextLen(LPCWSTR text, int len) { return !text ? 0 : len < 0 ? static_cast<int>(MStrLen(text)) : len; }
+int TextLen(LPCWSTR text, int len) {
+    return !text ? 0 : len < 0 ? static_cast<int>(MStrLen(text)) : len;
+}
 
 // Draws a text line with its top-left at (x, y), clipped to clip (client coordinates).
-bool DrawLine(const DcState& dc, const Target& t, int x, int y, LPCWSTR text, int len, const RECT& clip) {
+bool DrawLine(const DcState& dc, const Target& t, int x, int y, LPCWSTR text, int len,
+              const RECT& clip) {
     win32::FontSpec font = FontOf(dc);
     if (!win32::FontError().empty()) return false;
-    auto inClip = [&](int px, int py) { return px >= clip.left && px < clip.right && py >= clip.top && py < clip.bottom; };
+    auto inClip = [&](int px, int py) {
+        return px >= clip.left && px < clip.right && py >= clip.top && py < clip.bottom;
+    };
     if (dc.bkMode == OPAQUE) {
         int w = win32::TextWidth(font, text, len), h = win32::MetricsOf(font).height;
         for (int py = y; py < y + h; ++py)
@@ -218,7 +265,8 @@ std::vector<std::pair<int, int>> RowSpans(const GdiObject& r, int y) {
         bool up = a.y < b.y;
         double y0 = up ? a.y : b.y, y1 = up ? b.y : a.y;
         if (yc < y0 || yc >= y1) continue;
-        double x = a.x + (yc - a.y) * static_cast<double>(b.x - a.x) / static_cast<double>(b.y - a.y);
+        double x =
+            a.x + (yc - a.y) * static_cast<double>(b.x - a.x) / static_cast<double>(b.y - a.y);
         xs.push_back({x, up ? 1 : -1});
     }
     std::sort(xs.begin(), xs.end(), [](const Cross& p, const Cross& q) { return p.x < q.x; });
@@ -234,12 +282,13 @@ std::vector<std::pair<int, int>> RowSpans(const GdiObject& r, int y) {
             if (wind != 0) add(xs[i].x, xs[i + 1].x);
         }
     } else {
-        for (size_t i = 0; i + 1 < xs.size(); i += 2) add(xs[i].x, xs[i + 1].x);
+        for (size_t i = 0; i + 1 < xs.size(); i += 2)
+            add(xs[i].x, xs[i + 1].x);
     }
     return spans;
 }
 
-}  // namespace
+} // namespace
 
 namespace win32 {
 void DropOwnDC(WindowRecord& w) {
@@ -247,7 +296,7 @@ void DropOwnDC(WindowRecord& w) {
     if (w.ownDC) EndDc(w.ownDC);
     w.ownDC = nullptr;
 }
-}  // namespace win32
+} // namespace win32
 
 HDC GetDC(HWND hwnd) {
     win32::WindowPtr w = win32::FindWindowRecord(hwnd);
@@ -278,7 +327,9 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     w.reset();
     ps->hdc = hdc;
     ps->fErase = FALSE;
-    if (erase) ps->fErase = SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) ? FALSE : TRUE;
+    if (erase)
+        ps->fErase =
+            SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) ? FALSE : TRUE;
     GetClientRect(hwnd, &ps->rcPaint);
     return hdc;
 }
@@ -369,9 +420,11 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
     DcState* dc = Dc(hdc);
     GdiObject* o = Obj(obj);
     if (!dc || !o) return nullptr;
-    HGDIOBJ* slot = o->kind == Kind::Pen ? &dc->pen : o->kind == Kind::Brush ? &dc->brush
-                  : o->kind == Kind::Font ? &dc->font : nullptr;
-    if (!slot) return nullptr;   // regions are not selected here
+    HGDIOBJ* slot = o->kind == Kind::Pen     ? &dc->pen
+                    : o->kind == Kind::Brush ? &dc->brush
+                    : o->kind == Kind::Font  ? &dc->font
+                                             : nullptr;
+    if (!slot) return nullptr; // regions are not selected here
     HGDIOBJ old = *slot;
     if (old == obj) return old;
     ++o->selected;
@@ -380,14 +433,14 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
     return old;
 }
 
-#define KESTRUM_DC_SETTER(name, field, type)  \
-    type name(HDC hdc, type value) {          \
-        Lock lock(G().mutex);                 \
-        DcState* dc = Dc(hdc);                \
-        if (!dc) return static_cast<type>(0); \
-        type old = dc->field;                 \
-        dc->field = value;                    \
-        return old;                           \
+#define KESTRUM_DC_SETTER(name, field, type)                                                       \
+    type name(HDC hdc, type value) {                                                               \
+        Lock lock(G().mutex);                                                                      \
+        DcState* dc = Dc(hdc);                                                                     \
+        if (!dc) return static_cast<type>(0);                                                      \
+        type old = dc->field;                                                                      \
+        dc->field = value;                                                                         \
+        return old;                                                                                \
     }
 KESTRUM_DC_SETTER(SetDCBrushColor, dcBrush, COLORREF)
 KESTRUM_DC_SETTER(SetDCPenColor, dcPen, COLORREF)
@@ -490,10 +543,14 @@ BOOL DrawEdge(HDC hdc, RECT* rect, UINT edge, UINT flags) {
     };
     const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), face = GetSysColor(COLOR_3DLIGHT),
                    shadow = GetSysColor(COLOR_BTNSHADOW), dark = GetSysColor(COLOR_3DDKSHADOW);
-    if (edge & BDR_RAISEDOUTER) ring(face, dark);
-    else if (edge & BDR_SUNKENOUTER) ring(shadow, light);
-    if (edge & BDR_RAISEDINNER) ring(light, shadow);
-    else if (edge & BDR_SUNKENINNER) ring(dark, face);
+    if (edge & BDR_RAISEDOUTER)
+        ring(face, dark);
+    else if (edge & BDR_SUNKENOUTER)
+        ring(shadow, light);
+    if (edge & BDR_RAISEDINNER)
+        ring(light, shadow);
+    else if (edge & BDR_SUNKENINNER)
+        ring(dark, face);
     return TRUE;
 }
 
@@ -519,14 +576,15 @@ BOOL LineTo(HDC hdc, int x, int y) {
     // Bresenham's midpoint steps, the end point excluded: along the major axis,
     // step i puts the minor coordinate at the rounded (halves up) exact value. Only
     // the steps whose major coordinate lies inside the client area are walked.
-    const long long adx = std::llabs(static_cast<long long>(x) - x0), ady = std::llabs(static_cast<long long>(y) - y0);
+    const long long adx = std::llabs(static_cast<long long>(x) - x0),
+                    ady = std::llabs(static_cast<long long>(y) - y0);
     const int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
     const bool xMajor = adx >= ady;
     const long long major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
     const long long start = xMajor ? x0 : y0, size = xMajor ? t.cw : t.ch;
     const int step = xMajor ? sx : sy;
     // Steps i with 0 <= start + step * i < size.
-    long long first = 0, last = major;   // [first, last)
+    long long first = 0, last = major; // [first, last)
     if (step > 0) {
         first = std::max(first, -start);
         last = std::min(last, size - start);
@@ -536,9 +594,12 @@ BOOL LineTo(HDC hdc, int x, int y) {
     }
     for (long long i = first; i < last; ++i) {
         long long along = start + step * i;
-        long long across = static_cast<long long>((static_cast<__int128>(2) * i * minor + major) / (2 * major));
-        if (xMajor) t.Put(static_cast<int>(along), static_cast<int>(y0 + sy * across), c);
-        else t.Put(static_cast<int>(x0 + sx * across), static_cast<int>(along), c);
+        long long across =
+            static_cast<long long>((static_cast<__int128>(2) * i * minor + major) / (2 * major));
+        if (xMajor)
+            t.Put(static_cast<int>(along), static_cast<int>(y0 + sy * across), c);
+        else
+            t.Put(static_cast<int>(x0 + sx * across), static_cast<int>(along), c);
     }
     return TRUE;
 }
@@ -557,7 +618,8 @@ BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush) {
         bottom = std::max(bottom, p.y);
     }
     for (int y = std::max<LONG>(top, 0); y < std::min<LONG>(bottom, t.ch); ++y)
-        for (auto [a, b] : RowSpans(*r, y)) t.Fill(a, y, b, y + 1, c);
+        for (auto [a, b] : RowSpans(*r, y))
+            t.Fill(a, y, b, y + 1, c);
     return TRUE;
 }
 
@@ -599,14 +661,18 @@ int DrawTextW(HDC hdc, LPCWSTR text, int len, RECT* rect, UINT format) {
     win32::FontSpec font = FontOf(*dc);
     int w = win32::TextWidth(font, text, len), h = win32::MetricsOf(font).height;
     int x = rect->left, y = rect->top;
-    if (format & DT_CENTER) x = rect->left + (rect->right - rect->left - w) / 2;
-    else if (format & DT_RIGHT) x = rect->right - w;
+    if (format & DT_CENTER)
+        x = rect->left + (rect->right - rect->left - w) / 2;
+    else if (format & DT_RIGHT)
+        x = rect->right - w;
     if (format & DT_SINGLELINE) {
-        if (format & DT_VCENTER) y = rect->top + (rect->bottom - rect->top - h) / 2;
-        else if (format & DT_BOTTOM) y = rect->bottom - h;
+        if (format & DT_VCENTER)
+            y = rect->top + (rect->bottom - rect->top - h) / 2;
+        else if (format & DT_BOTTOM)
+            y = rect->bottom - h;
     }
-    RECT clip{std::max<LONG>(rect->left, 0), std::max<LONG>(rect->top, 0), std::min<LONG>(rect->right, t.cw),
-              std::min<LONG>(rect->bottom, t.ch)};
+    RECT clip{std::max<LONG>(rect->left, 0), std::max<LONG>(rect->top, 0),
+              std::min<LONG>(rect->right, t.cw), std::min<LONG>(rect->bottom, t.ch)};
     return DrawLine(*dc, t, x, y, text, len, clip) ? h : 0;
 }
 
@@ -634,18 +700,30 @@ COLORREF WindowPixel(HWND hwnd, int x, int y) {
 
 COLORREF GetSysColor(int index) {
     switch (index) {
-    case COLOR_WINDOW: return RGB(255, 255, 255);
-    case COLOR_WINDOWTEXT: return RGB(0, 0, 0);
-    case COLOR_HIGHLIGHT: return RGB(51, 110, 200);
-    case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);
-    case COLOR_BTNFACE: return RGB(200, 200, 200);
-    case COLOR_BTNSHADOW: return RGB(128, 128, 128);
-    case COLOR_GRAYTEXT: return RGB(120, 120, 120);
-    case COLOR_BTNTEXT: return RGB(0, 0, 0);
-    case COLOR_BTNHIGHLIGHT: return RGB(245, 245, 245);
-    case COLOR_3DDKSHADOW: return RGB(64, 64, 64);
-    case COLOR_3DLIGHT: return RGB(222, 222, 222);
-    default: return RGB(200, 200, 200);
+    case COLOR_WINDOW:
+        return RGB(255, 255, 255);
+    case COLOR_WINDOWTEXT:
+        return RGB(0, 0, 0);
+    case COLOR_HIGHLIGHT:
+        return RGB(51, 110, 200);
+    case COLOR_HIGHLIGHTTEXT:
+        return RGB(255, 255, 255);
+    case COLOR_BTNFACE:
+        return RGB(200, 200, 200);
+    case COLOR_BTNSHADOW:
+        return RGB(128, 128, 128);
+    case COLOR_GRAYTEXT:
+        return RGB(120, 120, 120);
+    case COLOR_BTNTEXT:
+        return RGB(0, 0, 0);
+    case COLOR_BTNHIGHLIGHT:
+        return RGB(245, 245, 245);
+    case COLOR_3DDKSHADOW:
+        return RGB(64, 64, 64);
+    case COLOR_3DLIGHT:
+        return RGB(222, 222, 222);
+    default:
+        return RGB(200, 200, 200);
     }
 }
 

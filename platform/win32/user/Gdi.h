@@ -87,7 +87,7 @@ COLORREF GetSysColor(int index);
 HBRUSH GetSysColorBrush(int index);
 
 // Test hooks.
-int GdiLiveObjectCount();   // pens, brushes, fonts and regions not yet deleted
-int GdiOpenDCCount();       // contexts from GetDC / BeginPaint not yet released (own DCs excluded)
+int GdiLiveObjectCount(); // pens, brushes, fonts and regions not yet deleted
+int GdiOpenDCCount();     // contexts from GetDC / BeginPaint not yet released (own DCs excluded)
 // The window's pixel in client coordinates (see above).
 COLORREF WindowPixel(HWND hwnd, int x, int y);

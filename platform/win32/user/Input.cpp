@@ -20,7 +20,7 @@ struct Keys {
     std::mutex mutex;
     KeyState keys[256];
     bool buttons[3] = {false, false, false};
-    HWND scrollBarPress = nullptr;   // window whose scroll bar the left button pressed
+    HWND scrollBarPress = nullptr; // window whose scroll bar the left button pressed
 };
 
 Keys& K() {
@@ -30,20 +30,28 @@ Keys& K() {
 
 int Side(int vk) {
     switch (vk) {
-    case VK_SHIFT: return VK_LSHIFT;
-    case VK_CONTROL: return VK_LCONTROL;
-    case VK_MENU: return VK_LMENU;
-    default: return vk;
+    case VK_SHIFT:
+        return VK_LSHIFT;
+    case VK_CONTROL:
+        return VK_LCONTROL;
+    case VK_MENU:
+        return VK_LMENU;
+    default:
+        return vk;
     }
 }
 
 bool HeldLocked(int vk) {
     Keys& k = K();
     switch (vk) {
-    case VK_SHIFT: return k.keys[VK_LSHIFT].held || k.keys[VK_RSHIFT].held;
-    case VK_CONTROL: return k.keys[VK_LCONTROL].held || k.keys[VK_RCONTROL].held;
-    case VK_MENU: return k.keys[VK_LMENU].held || k.keys[VK_RMENU].held;
-    default: return vk >= 0 && vk < 256 && k.keys[vk].held;
+    case VK_SHIFT:
+        return k.keys[VK_LSHIFT].held || k.keys[VK_RSHIFT].held;
+    case VK_CONTROL:
+        return k.keys[VK_LCONTROL].held || k.keys[VK_RCONTROL].held;
+    case VK_MENU:
+        return k.keys[VK_LMENU].held || k.keys[VK_RMENU].held;
+    default:
+        return vk >= 0 && vk < 256 && k.keys[vk].held;
     }
 }
 
@@ -65,8 +73,12 @@ void SetHeld(int vk, bool held) {
     s.held = held;
 }
 
-int ButtonIndex(MouseButton b) { return b == MouseButton::Left ? 0 : b == MouseButton::Right ? 1 : 2; }
-int ButtonVk(MouseButton b) { return b == MouseButton::Left ? VK_LBUTTON : b == MouseButton::Right ? VK_RBUTTON : 0x04; }
+int ButtonIndex(MouseButton b) {
+    return b == MouseButton::Left ? 0 : b == MouseButton::Right ? 1 : 2;
+}
+int ButtonVk(MouseButton b) {
+    return b == MouseButton::Left ? VK_LBUTTON : b == MouseButton::Right ? VK_RBUTTON : 0x04;
+}
 
 WPARAM MouseKeys() {
     std::lock_guard<std::mutex> lock(K().mutex);
@@ -102,7 +114,8 @@ HWND Deepest(HWND hwnd, POINT screen) {
 }
 
 bool EnabledChain(HWND hwnd) {
-    for (win32::WindowPtr w = win32::FindWindowRecord(hwnd); w; w = win32::FindWindowRecord(w->parent))
+    for (win32::WindowPtr w = win32::FindWindowRecord(hwnd); w;
+         w = win32::FindWindowRecord(w->parent))
         if (!w->Enabled()) return false;
     return IsWindow(hwnd);
 }
@@ -123,14 +136,16 @@ Target Route(HWND hwnd, int x, int y) {
     ScreenToClient(t.hwnd, &t.client);
     if (!capture) {
         win32::WindowPtr w = win32::FindWindowRecord(t.hwnd);
-        t.onVScroll = w && w->vscroll.shown && t.client.x >= w->ClientWidth() && t.client.x < w->width &&
-                      t.client.y >= 0 && t.client.y < w->ClientHeight();
+        t.onVScroll = w && w->vscroll.shown && t.client.x >= w->ClientWidth() &&
+                      t.client.x < w->width && t.client.y >= 0 && t.client.y < w->ClientHeight();
     }
     if (!EnabledChain(t.hwnd)) t.hwnd = nullptr;
     return t;
 }
 
-LPARAM Pack(POINT p) { return MAKELPARAM(static_cast<short>(p.x), static_cast<short>(p.y)); }
+LPARAM Pack(POINT p) {
+    return MAKELPARAM(static_cast<short>(p.x), static_cast<short>(p.y));
+}
 
 void SetButton(MouseButton b, bool down) {
     std::lock_guard<std::mutex> lock(K().mutex);
@@ -142,7 +157,7 @@ void Press(MouseButton b, bool down) {
     SetHeld(ButtonVk(b), down);
 }
 
-}  // namespace
+} // namespace
 
 HWND SetCapture(HWND hwnd) {
     auto& input = win32::Input();
@@ -182,13 +197,19 @@ SHORT GetAsyncKeyState(int vk) {
     return static_cast<SHORT>(v);
 }
 
-void HoldKey(int vk) { SetHeld(vk, true); }
-void ReleaseKey(int vk) { SetHeld(vk, false); }
+void HoldKey(int vk) {
+    SetHeld(vk, true);
+}
+void ReleaseKey(int vk) {
+    SetHeld(vk, false);
+}
 
 void ReleaseAllKeys() {
     std::lock_guard<std::mutex> lock(K().mutex);
-    for (KeyState& s : K().keys) s = KeyState{};
-    for (bool& b : K().buttons) b = false;
+    for (KeyState& s : K().keys)
+        s = KeyState{};
+    for (bool& b : K().buttons)
+        b = false;
 }
 
 void UserMouseDown(HWND hwnd, int x, int y, MouseButton button) {
@@ -201,8 +222,9 @@ void UserMouseDown(HWND hwnd, int x, int y, MouseButton button) {
         K().scrollBarPress = t.hwnd;
         if (part >= 0) SendMessageW(t.hwnd, WM_VSCROLL, MAKEWPARAM(part, 0), 0);
     } else if (t.hwnd) {
-        UINT msg = button == MouseButton::Left ? WM_LBUTTONDOWN : button == MouseButton::Right ? WM_RBUTTONDOWN
-                                                                                               : WM_MBUTTONDOWN;
+        UINT msg = button == MouseButton::Left    ? WM_LBUTTONDOWN
+                   : button == MouseButton::Right ? WM_RBUTTONDOWN
+                                                  : WM_MBUTTONDOWN;
         SendMessageW(t.hwnd, msg, MouseKeys(), Pack(t.client));
     }
     PumpMessages();
@@ -217,8 +239,9 @@ void UserMouseUp(HWND hwnd, int x, int y, MouseButton button) {
     } else {
         Target t = Route(hwnd, x, y);
         if (t.hwnd && !t.onVScroll) {
-            UINT msg = button == MouseButton::Left ? WM_LBUTTONUP : button == MouseButton::Right ? WM_RBUTTONUP
-                                                                                                 : WM_MBUTTONUP;
+            UINT msg = button == MouseButton::Left    ? WM_LBUTTONUP
+                       : button == MouseButton::Right ? WM_RBUTTONUP
+                                                      : WM_MBUTTONUP;
             SendMessageW(t.hwnd, msg, MouseKeys(), Pack(t.client));
         }
     }
@@ -236,7 +259,9 @@ void UserClick(HWND hwnd, int x, int y, MouseButton button) {
     UserMouseUp(hwnd, x, y, button);
 }
 
-void UserRightClick(HWND hwnd, int x, int y) { UserClick(hwnd, x, y, MouseButton::Right); }
+void UserRightClick(HWND hwnd, int x, int y) {
+    UserClick(hwnd, x, y, MouseButton::Right);
+}
 
 void UserClickControl(HWND hwnd, MouseButton button) {
     RECT r;
@@ -247,7 +272,8 @@ void UserClickControl(HWND hwnd, MouseButton button) {
 void UserDrag(HWND hwnd, const std::vector<POINT>& path, MouseButton button) {
     if (path.empty()) return;
     UserMouseDown(hwnd, path.front().x, path.front().y, button);
-    for (size_t i = 1; i < path.size(); ++i) UserMouseMove(hwnd, path[i].x, path[i].y);
+    for (size_t i = 1; i < path.size(); ++i)
+        UserMouseMove(hwnd, path[i].x, path[i].y);
     UserMouseUp(hwnd, path.back().x, path.back().y, button);
 }
 
@@ -256,7 +282,8 @@ void UserWheel(HWND hwnd, int delta, int x, int y) {
     if (t.hwnd) {
         POINT screen{x, y};
         ClientToScreen(hwnd, &screen);
-        SendMessageW(t.hwnd, WM_MOUSEWHEEL, MAKEWPARAM(MouseKeys(), static_cast<short>(delta)), Pack(screen));
+        SendMessageW(t.hwnd, WM_MOUSEWHEEL, MAKEWPARAM(MouseKeys(), static_cast<short>(delta)),
+                     Pack(screen));
     }
     PumpMessages();
 }

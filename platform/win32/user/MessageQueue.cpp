@@ -31,7 +31,7 @@ bool Take(MSG& m) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!IsWindow(hwnd)) return FALSE;

@@ -19,7 +19,8 @@ void Fill(win32::WindowRecord& w, int l, int t, int r, int b, COLORREF c) {
     r = std::min(r, w.width);
     b = std::min(b, w.height);
     for (int y = t; y < b; ++y)
-        for (int x = l; x < r; ++x) w.pixels[static_cast<size_t>(y) * w.width + x] = (c & 0xFFFFFFu) | 0xFF000000u;
+        for (int x = l; x < r; ++x)
+            w.pixels[static_cast<size_t>(y) * w.width + x] = (c & 0xFFFFFFu) | 0xFF000000u;
 }
 
 void Frame(win32::WindowRecord& w, int l, int t, int r, int b, COLORREF light, COLORREF dark) {
@@ -38,7 +39,7 @@ void Arrow(win32::WindowRecord& w, int l, int t, int size, int dir, COLORREF c) 
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace win32 {
 
@@ -48,7 +49,8 @@ static void Thumb(const ScrollBarState& s, int track, int& from, int& to) {
     int size = std::max(track / (span + 1), 8);
     size = std::min(size, track);
     int travel = track - size;
-    from = span == 0 ? 0 : static_cast<int>(static_cast<long long>(travel) * (s.pos - s.min) / span);
+    from =
+        span == 0 ? 0 : static_cast<int>(static_cast<long long>(travel) * (s.pos - s.min) / span);
     to = from + size;
 }
 
@@ -92,7 +94,7 @@ int VerticalBarPart(const WindowRecord& w, int y) {
     return -1;
 }
 
-}  // namespace win32
+} // namespace win32
 
 BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
     win32::WindowPtr w = win32::FindWindowRecord(hwnd);
@@ -157,7 +159,9 @@ int GetSystemMetrics(int index) {
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
     case SM_CYVSCROLL:
-    case SM_CXHSCROLL: return win32::kScrollBarSize;
-    default: return 0;
+    case SM_CXHSCROLL:
+        return win32::kScrollBarSize;
+    default:
+        return 0;
     }
 }

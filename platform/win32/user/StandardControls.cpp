@@ -18,8 +18,8 @@ namespace {
 
 struct ButtonState {
     UINT check = BST_UNCHECKED;
-    bool pressed = false;    // shown pushed in (press held over the button)
-    bool tracking = false;   // the press started on this button
+    bool pressed = false;  // shown pushed in (press held over the button)
+    bool tracking = false; // the press started on this button
 };
 
 struct ComboState {
@@ -28,16 +28,22 @@ struct ComboState {
     int droppedHeight = 0;
 };
 
-template <class T> T* StateOf(HWND hwnd) { return reinterpret_cast<T*>(GetWindowLongPtrW(hwnd, 0)); }
+template <class T> T* StateOf(HWND hwnd) {
+    return reinterpret_cast<T*>(GetWindowLongPtrW(hwnd, 0));
+}
 
-template <class T> void Create(HWND hwnd) { SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(new T())); }
+template <class T> void Create(HWND hwnd) {
+    SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(new T()));
+}
 
 template <class T> void Destroy(HWND hwnd) {
     delete StateOf<T>(hwnd);
     SetWindowLongPtrW(hwnd, 0, 0);
 }
 
-DWORD Type(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)) & BS_TYPEMASK; }
+DWORD Type(HWND hwnd) {
+    return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)) & BS_TYPEMASK;
+}
 MSTR TextOf(HWND hwnd) {
     MSTR s(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, u'\0');
     s.resize(static_cast<size_t>(GetWindowTextW(hwnd, s.data(), static_cast<int>(s.size()))));
@@ -49,14 +55,19 @@ void Line(HDC dc, int x0, int y0, int x1, int y1) {
     LineTo(dc, x1, y1);
 }
 
-void Frame3D(HDC dc, RECT r, bool sunken) { DrawEdge(dc, &r, sunken ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT); }
+void Frame3D(HDC dc, RECT r, bool sunken) {
+    DrawEdge(dc, &r, sunken ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+}
 
 void Caption(HDC dc, HWND hwnd, RECT r, UINT format) {
     MSTR text = TextOf(hwnd);
-    HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+    HGDIOBJ oldFont =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, IsWindowEnabled(hwnd) ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT));
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format | DT_SINGLELINE | DT_NOPREFIX);
+    SetTextColor(dc,
+                 IsWindowEnabled(hwnd) ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT));
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+              format | DT_SINGLELINE | DT_NOPREFIX);
     if (oldFont) SelectObject(dc, oldFont);
 }
 
@@ -99,15 +110,18 @@ void PaintButton(HWND hwnd, HDC dc, const ButtonState& s) {
     const int box = 13;
     int top = r.top + (r.bottom - r.top - box) / 2;
     RECT b{r.left, top, r.left + box, top + box};
-    HBRUSH field = GetSysColorBrush(s.pressed || !IsWindowEnabled(hwnd) ? COLOR_BTNFACE : COLOR_WINDOW);
+    HBRUSH field =
+        GetSysColorBrush(s.pressed || !IsWindowEnabled(hwnd) ? COLOR_BTNFACE : COLOR_WINDOW);
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(DC_PEN));
     if (radio) {
         // A round field: a polygon of 16 points around the box's centre.
         POINT pts[16];
         const int cx2 = b.left * 2 + box, cy2 = b.top * 2 + box;
-        static const int ring[16][2] = {{0, -13}, {5, -12}, {9, -9}, {12, -5}, {13, 0}, {12, 5}, {9, 9}, {5, 12},
-                                        {0, 13},  {-5, 12}, {-9, 9}, {-12, 5}, {-13, 0}, {-12, -5}, {-9, -9}, {-5, -12}};
-        for (int k = 0; k < 16; ++k) pts[k] = POINT{(cx2 + ring[k][0]) / 2, (cy2 + ring[k][1]) / 2};
+        static const int ring[16][2] = {{0, -13}, {5, -12},  {9, -9},  {12, -5}, {13, 0}, {12, 5},
+                                        {9, 9},   {5, 12},   {0, 13},  {-5, 12}, {-9, 9}, {-12, 5},
+                                        {-13, 0}, {-12, -5}, {-9, -9}, {-5, -12}};
+        for (int k = 0; k < 16; ++k)
+            pts[k] = POINT{(cx2 + ring[k][0]) / 2, (cy2 + ring[k][1]) / 2};
         HRGN outer = CreatePolygonRgn(pts, 16, ALTERNATE);
         HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
         FillRgn(dc, outer, frame);
@@ -126,7 +140,8 @@ void PaintButton(HWND hwnd, HDC dc, const ButtonState& s) {
         FillRect(dc, &b, field);
         Frame3D(dc, b, true);
         if (s.check == BST_CHECKED || s.check == BST_INDETERMINATE) {
-            SetDCPenColor(dc, s.check == BST_CHECKED ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_BTNSHADOW));
+            SetDCPenColor(dc, s.check == BST_CHECKED ? GetSysColor(COLOR_BTNTEXT)
+                                                     : GetSysColor(COLOR_BTNSHADOW));
             // The check mark: a short stroke down, then a long one up, two pixels thick.
             for (int k = 0; k < 2; ++k) {
                 Line(dc, b.left + 3, b.top + 5 + k, b.left + 5, b.top + 7 + k);
@@ -146,9 +161,11 @@ std::vector<HWND> GroupOf(HWND hwnd) {
     if (at == sibs.end()) return {};
     auto grouped = [](HWND h) { return (GetWindowLongPtrW(h, GWL_STYLE) & WS_GROUP) != 0; };
     auto first = at;
-    while (first != sibs.begin() && !grouped(*first)) --first;
+    while (first != sibs.begin() && !grouped(*first))
+        --first;
     auto last = at + 1;
-    while (last != sibs.end() && !grouped(*last)) ++last;
+    while (last != sibs.end() && !grouped(*last))
+        ++last;
     return std::vector<HWND>(first, last);
 }
 
@@ -162,15 +179,20 @@ void Click(HWND hwnd) {
     ButtonState* s = StateOf<ButtonState>(hwnd);
     if (!s) return;
     switch (Type(hwnd)) {
-    case BS_AUTOCHECKBOX: s->check = s->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED; break;
-    case BS_AUTO3STATE: s->check = (s->check + 1) % 3; break;
+    case BS_AUTOCHECKBOX:
+        s->check = s->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+        break;
+    case BS_AUTO3STATE:
+        s->check = (s->check + 1) % 3;
+        break;
     case BS_AUTORADIOBUTTON:
         for (HWND other : GroupOf(hwnd))
             if (other != hwnd && IsButton(other) && Type(other) == BS_AUTORADIOBUTTON)
                 SendMessageW(other, BM_SETCHECK, BST_UNCHECKED, 0);
         s->check = BST_CHECKED;
         break;
-    default: break;
+    default:
+        break;
     }
     InvalidateRect(hwnd, nullptr, TRUE);
     SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), BN_CLICKED),
@@ -186,10 +208,16 @@ bool Inside(HWND hwnd, LPARAM lParam) {
 
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_CREATE: Create<ButtonState>(hwnd); return 0;
-    case WM_NCDESTROY: Destroy<ButtonState>(hwnd); return 0;
-    case WM_NCHITTEST: return Type(hwnd) == BS_GROUPBOX ? HTTRANSPARENT : HTCLIENT;
-    case WM_ERASEBKGND: return 1;   // painted whole in WM_PAINT (a group box keeps its inside)
+    case WM_CREATE:
+        Create<ButtonState>(hwnd);
+        return 0;
+    case WM_NCDESTROY:
+        Destroy<ButtonState>(hwnd);
+        return 0;
+    case WM_NCHITTEST:
+        return Type(hwnd) == BS_GROUPBOX ? HTTRANSPARENT : HTCLIENT;
+    case WM_ERASEBKGND:
+        return 1; // painted whole in WM_PAINT (a group box keeps its inside)
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
@@ -224,7 +252,8 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_CAPTURECHANGED:
-        if (ButtonState* s = StateOf<ButtonState>(hwnd); s && s->tracking && reinterpret_cast<HWND>(lParam) != hwnd) {
+        if (ButtonState* s = StateOf<ButtonState>(hwnd);
+            s && s->tracking && reinterpret_cast<HWND>(lParam) != hwnd) {
             s->tracking = s->pressed = false;
             InvalidateRect(hwnd, nullptr, TRUE);
         }
@@ -249,14 +278,17 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         InvalidateRect(hwnd, nullptr, TRUE);
         return r;
     }
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    default:
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_NCHITTEST: return HTTRANSPARENT;
-    case WM_ERASEBKGND: return 1;
+    case WM_NCHITTEST:
+        return HTTRANSPARENT;
+    case WM_ERASEBKGND:
+        return 1;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
@@ -264,7 +296,10 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         GetClientRect(hwnd, &r);
         FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
         DWORD align = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)) & 0x3;
-        Caption(dc, hwnd, r, align == SS_RIGHT ? DT_RIGHT : align == SS_CENTER ? DT_CENTER : DT_LEFT);
+        Caption(dc, hwnd, r,
+                align == SS_RIGHT    ? DT_RIGHT
+                : align == SS_CENTER ? DT_CENTER
+                                     : DT_LEFT);
         EndPaint(hwnd, &ps);
         return 0;
     }
@@ -273,7 +308,8 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         InvalidateRect(hwnd, nullptr, TRUE);
         return res;
     }
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    default:
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 
@@ -290,15 +326,18 @@ void PaintCombo(HWND hwnd, HDC dc, const ComboState& s) {
     HGDIOBJ old = SelectObject(dc, GetStockObject(DC_PEN));
     SetDCPenColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2 - 1;
-    for (int k = 0; k < 4; ++k) Line(dc, cx - 3 + k, cy + k, cx + 4 - k, cy + k);
+    for (int k = 0; k < 4; ++k)
+        Line(dc, cx - 3 + k, cy + k, cx + 4 - k, cy + k);
     SelectObject(dc, old);
     if (s.cursel >= 0 && s.cursel < static_cast<int>(s.items.size())) {
         RECT text{r.left + 4, r.top, button.left - 2, r.bottom};
-        HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+        HGDIOBJ oldFont =
+            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
         const MSTR& t = s.items[s.cursel];
-        DrawTextW(dc, t.c_str(), static_cast<int>(t.size()), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        DrawTextW(dc, t.c_str(), static_cast<int>(t.size()), &text,
+                  DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         if (oldFont) SelectObject(dc, oldFont);
     }
 }
@@ -315,8 +354,11 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SetWindowPos(hwnd, nullptr, 0, 0, r.right, kComboClosedHeight, SWP_NOMOVE | SWP_NOZORDER);
         return 0;
     }
-    case WM_NCDESTROY: Destroy<ComboState>(hwnd); return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_NCDESTROY:
+        Destroy<ComboState>(hwnd);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
@@ -335,14 +377,17 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!s || !lParam) return CB_ERR;
         MSTR text = reinterpret_cast<const MCHAR*>(lParam);
         auto at = s->items.end();
-        if (GetWindowLongPtrW(hwnd, GWL_STYLE) & CBS_SORT) at = std::upper_bound(s->items.begin(), s->items.end(), text);
+        if (GetWindowLongPtrW(hwnd, GWL_STYLE) & CBS_SORT)
+            at = std::upper_bound(s->items.begin(), s->items.end(), text);
         int index = static_cast<int>(at - s->items.begin());
         s->items.insert(at, text);
         if (s->cursel >= index) ++s->cursel;
         return index;
     }
-    case CB_GETCOUNT: return s ? static_cast<LRESULT>(s->items.size()) : CB_ERR;
-    case CB_GETCURSEL: return s ? s->cursel : CB_ERR;
+    case CB_GETCOUNT:
+        return s ? static_cast<LRESULT>(s->items.size()) : CB_ERR;
+    case CB_GETCURSEL:
+        return s ? s->cursel : CB_ERR;
     case CB_SETCURSEL: {
         if (!s) return CB_ERR;
         auto i = static_cast<std::intptr_t>(static_cast<int>(wParam));
@@ -359,7 +404,8 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         out[s->items[i].size()] = 0;
         return static_cast<LRESULT>(s->items[i].size());
     }
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    default:
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 
@@ -372,7 +418,7 @@ void AddSystemClass(const MCHAR* name, WNDPROC proc, int extra) {
     win32::AddClassRecord(r);
 }
 
-}  // namespace
+} // namespace
 
 namespace win32 {
 void RegisterStandardClasses() {
@@ -381,7 +427,7 @@ void RegisterStandardClasses() {
     AddSystemClass(u"ComboBox", ComboProc, sizeof(LONG_PTR));
     RegisterDialogClass();
 }
-}  // namespace win32
+} // namespace win32
 
 void UserChooseComboItem(HWND combo, int index) {
     MCHAR name[16];

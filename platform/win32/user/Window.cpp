@@ -28,10 +28,10 @@ void SendSize(HWND hwnd) {
     SendMessageW(hwnd, WM_SIZE, 0, MAKELPARAM(w->ClientWidth(), w->ClientHeight()));
 }
 
-}  // namespace
+} // namespace
 
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
+                     int y, int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,
                      LPVOID param) {
     auto cls = win32::FindClassRecord(className);
     if (!cls) return nullptr;
@@ -91,7 +91,8 @@ BOOL DestroyWindow(HWND hwnd) {
     if (input.focus == hwnd) input.focus = nullptr;
     SendMessageW(hwnd, WM_DESTROY, 0, 0);
     std::vector<HWND> children = w->children;
-    for (HWND c : children) DestroyWindow(c);
+    for (HWND c : children)
+        DestroyWindow(c);
     SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
     if (auto p = FindWindowRecord(w->parent)) {
         auto& cs = p->children;
@@ -102,7 +103,9 @@ BOOL DestroyWindow(HWND hwnd) {
     return TRUE;
 }
 
-BOOL IsWindow(HWND hwnd) { return FindWindowRecord(hwnd) ? TRUE : FALSE; }
+BOOL IsWindow(HWND hwnd) {
+    return FindWindowRecord(hwnd) ? TRUE : FALSE;
+}
 
 HWND GetParent(HWND hwnd) {
     WindowPtr w = FindWindowRecord(hwnd);
@@ -155,11 +158,16 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
     WindowPtr w = FindWindowRecord(hwnd);
     if (!w) return 0;
     switch (index) {
-    case GWLP_USERDATA: return w->userData;
-    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWLP_ID: return w->id;
-    case GWL_STYLE: return static_cast<LONG_PTR>(w->style);
-    case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
+    case GWLP_USERDATA:
+        return w->userData;
+    case GWLP_WNDPROC:
+        return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWLP_ID:
+        return w->id;
+    case GWL_STYLE:
+        return static_cast<LONG_PTR>(w->style);
+    case GWLP_HINSTANCE:
+        return reinterpret_cast<LONG_PTR>(w->instance);
     default: {
         int slot = ExtraSlot(*w, index);
         return slot < 0 ? 0 : w->extra[slot];
@@ -172,13 +180,21 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
     if (!w) return 0;
     LONG_PTR old = GetWindowLongPtrW(hwnd, index);
     switch (index) {
-    case GWLP_USERDATA: w->userData = value; break;
+    case GWLP_USERDATA:
+        w->userData = value;
+        break;
     case GWLP_WNDPROC:
         if (value) w->proc = reinterpret_cast<WNDPROC>(value);
         break;
-    case GWLP_ID: w->id = static_cast<int>(value); break;
-    case GWL_STYLE: w->style = static_cast<DWORD>(value); break;
-    case GWLP_HINSTANCE: w->instance = reinterpret_cast<HINSTANCE>(value); break;
+    case GWLP_ID:
+        w->id = static_cast<int>(value);
+        break;
+    case GWL_STYLE:
+        w->style = static_cast<DWORD>(value);
+        break;
+    case GWLP_HINSTANCE:
+        w->instance = reinterpret_cast<HINSTANCE>(value);
+        break;
     default: {
         int slot = ExtraSlot(*w, index);
         if (slot < 0) return 0;
@@ -193,8 +209,10 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     if (!w) return FALSE;
     BOOL wasDisabled = w->Enabled() ? FALSE : TRUE;
     if ((enable != 0) == w->Enabled()) return wasDisabled;
-    if (enable) w->style &= ~WS_DISABLED;
-    else w->style |= WS_DISABLED;
+    if (enable)
+        w->style &= ~WS_DISABLED;
+    else
+        w->style |= WS_DISABLED;
     auto& input = win32::Input();
     if (!enable && input.capture == hwnd) input.capture = nullptr;
     w.reset();
@@ -214,8 +232,10 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     BOOL wasVisible = w->Visible() ? TRUE : FALSE;
     bool show = cmd != SW_HIDE;
     if (show == w->Visible()) return wasVisible;
-    if (show) w->style |= WS_VISIBLE;
-    else w->style &= ~WS_VISIBLE;
+    if (show)
+        w->style |= WS_VISIBLE;
+    else
+        w->style &= ~WS_VISIBLE;
     w.reset();
     SendMessageW(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
     if (show) InvalidateRect(hwnd, nullptr, TRUE);
@@ -258,7 +278,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
-    return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | (repaint ? 0 : SWP_NOREDRAW));
+    return SetWindowPos(hwnd, nullptr, x, y, width, height,
+                        SWP_NOZORDER | (repaint ? 0 : SWP_NOREDRAW));
 }
 
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
@@ -297,7 +318,8 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
 
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
     if (!IsWindow(hwnd)) return FALSE;
-    return SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : u"")) ? TRUE : FALSE;
+    return SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : u"")) ? TRUE
+                                                                                          : FALSE;
 }
 
 int GetWindowTextW(HWND hwnd, LPWSTR buffer, int maxCount) {
@@ -307,14 +329,16 @@ int GetWindowTextW(HWND hwnd, LPWSTR buffer, int maxCount) {
                                          reinterpret_cast<LPARAM>(buffer)));
 }
 
-int GetWindowTextLengthW(HWND hwnd) { return static_cast<int>(SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0)); }
+int GetWindowTextLengthW(HWND hwnd) {
+    return static_cast<int>(SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0));
+}
 
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     WindowPtr w = FindWindowRecord(hwnd);
     if (!w || !w->proc || g_sendDepth >= kMaxSendDepth) return 0;
     WNDPROC proc = w->proc;
     ++g_sendDepth;
-    LRESULT r = proc(hwnd, msg, wParam, lParam);   // w keeps the record alive meanwhile
+    LRESULT r = proc(hwnd, msg, wParam, lParam); // w keeps the record alive meanwhile
     --g_sendDepth;
     return r;
 }
@@ -355,20 +379,26 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         buffer[n] = 0;
         return static_cast<LRESULT>(n);
     }
-    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(w->text.size());
     case WM_SETFONT:
         w->font = reinterpret_cast<HFONT>(wParam);
         if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(w->font);
-    case WM_NCHITTEST: return HTCLIENT;
-    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(w->font);
+    case WM_NCHITTEST:
+        return HTCLIENT;
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
     case WM_MOUSEWHEEL: {
         HWND parent = w->parent;
         w.reset();
         return parent ? SendMessageW(parent, msg, wParam, lParam) : 0;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -412,7 +442,8 @@ HWND SetFocus(HWND hwnd) {
     if (old == hwnd) return old;
     input.focus = hwnd;
     if (old) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-    if (hwnd && input.focus == hwnd) SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    if (hwnd && input.focus == hwnd)
+        SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
     return old;
 }
 

@@ -28,8 +28,8 @@
 
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
 
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
+                     int y, int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,
                      LPVOID param);
 // Sends WM_DESTROY to the window, then destroys its children (each gets its own
 // WM_DESTROY), then WM_NCDESTROY; the handle is dead afterwards.

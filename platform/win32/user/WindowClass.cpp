@@ -6,7 +6,7 @@
 namespace {
 // The one cursor the stand-in knows; a distinct, never dereferenced handle.
 HCURSOR const kArrowCursor = reinterpret_cast<HCURSOR>(static_cast<std::uintptr_t>(0x7F00));
-}
+} // namespace
 
 ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
     if (!wc || !wc->lpszClassName || !wc->lpszClassName[0] || !wc->lpfnWndProc) return 0;

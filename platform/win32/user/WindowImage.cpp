@@ -11,7 +11,8 @@ namespace {
 void PaintPending(HWND hwnd) {
     if (!IsWindowVisible(hwnd)) return;
     UpdateWindow(hwnd);
-    for (HWND c : GetChildWindows(hwnd)) PaintPending(c);
+    for (HWND c : GetChildWindows(hwnd))
+        PaintPending(c);
 }
 
 // Draws the window at (ox, oy) of the image, inside the clip rectangle.
@@ -42,7 +43,7 @@ void Compose(HWND hwnd, RgbaImage& img, int ox, int oy, RECT clip) {
     }
 }
 
-}  // namespace
+} // namespace
 
 COLORREF RgbaImage::Pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;

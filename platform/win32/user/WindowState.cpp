@@ -10,18 +10,20 @@ namespace {
 
 struct Tables {
     std::mutex mutex;
-    std::map<std::uintptr_t, WindowPtr> windows;   // ordered by handle = creation order
+    std::map<std::uintptr_t, WindowPtr> windows; // ordered by handle = creation order
     std::vector<std::shared_ptr<WindowClassRecord>> classes;
     std::uintptr_t nextHandle = 0x10000;
     ATOM nextAtom = 0xC000;
 };
 
 Tables& T() {
-    static auto* t = new Tables();   // never destroyed: windows may be destroyed at exit
+    static auto* t = new Tables(); // never destroyed: windows may be destroyed at exit
     return *t;
 }
 
-MCHAR Lower(MCHAR c) { return c >= u'A' && c <= u'Z' ? static_cast<MCHAR>(c - u'A' + u'a') : c; }
+MCHAR Lower(MCHAR c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<MCHAR>(c - u'A' + u'a') : c;
+}
 
 bool SameName(const MSTR& a, const MCHAR* b) {
     size_t n = MStrLen(b);
@@ -36,7 +38,7 @@ void EnsureStandardClasses() {
     std::call_once(once, RegisterStandardClasses);
 }
 
-}  // namespace
+} // namespace
 
 WindowPtr FindWindowRecord(HWND hwnd) {
     if (!hwnd) return nullptr;
@@ -63,7 +65,8 @@ void ForgetWindow(HWND hwnd) {
 std::vector<HWND> AllWindows() {
     std::lock_guard<std::mutex> lock(T().mutex);
     std::vector<HWND> out;
-    for (auto& [h, w] : T().windows) out.push_back(w->handle);
+    for (auto& [h, w] : T().windows)
+        out.push_back(w->handle);
     return out;
 }
 
@@ -94,7 +97,7 @@ BOOL RemoveClassRecord(const MCHAR* name) {
     auto& cs = T().classes;
     auto it = std::find_if(cs.begin(), cs.end(), [&](auto& c) { return SameName(c->name, name); });
     if (it == cs.end() || (*it)->system) return FALSE;
-    cs.erase(it);   // windows of the class keep their record (and procedure)
+    cs.erase(it); // windows of the class keep their record (and procedure)
     return TRUE;
 }
 
@@ -104,8 +107,9 @@ InputWindows& Input() {
 }
 
 void ResizePixels(WindowRecord& w) {
-    size_t n = static_cast<size_t>(std::max(w.width, 0)) * static_cast<size_t>(std::max(w.height, 0));
+    size_t n =
+        static_cast<size_t>(std::max(w.width, 0)) * static_cast<size_t>(std::max(w.height, 0));
     w.pixels.assign(n, 0u);
 }
 
-}  // namespace win32
+} // namespace win32

@@ -29,7 +29,7 @@ struct WindowClassRecord {
     HCURSOR cursor = nullptr;
     HBRUSH background = nullptr;
     ATOM atom = 0;
-    bool system = false;   // predefined classes ("Button", ...) cannot be unregistered
+    bool system = false; // predefined classes ("Button", ...) cannot be unregistered
 };
 
 struct ScrollBarState {
@@ -45,7 +45,7 @@ struct WindowRecord {
     std::shared_ptr<WindowClassRecord> cls;
     WNDPROC proc = nullptr;
     HWND parent = nullptr;
-    std::vector<HWND> children;   // creation order: later ones are drawn on top
+    std::vector<HWND> children; // creation order: later ones are drawn on top
     int id = 0;
     DWORD style = 0;
     DWORD exStyle = 0;
@@ -55,12 +55,12 @@ struct WindowRecord {
     // windows), size in pixels.
     int x = 0, y = 0, width = 0, height = 0;
     LONG_PTR userData = 0;
-    std::vector<LONG_PTR> extra;   // cbWndExtra, in pointer-sized slots
+    std::vector<LONG_PTR> extra; // cbWndExtra, in pointer-sized slots
     bool paintPending = false;
     bool erasePending = false;
     bool destroying = false;
     HFONT font = nullptr;
-    HDC ownDC = nullptr;           // CS_OWNDC: the one persistent device context
+    HDC ownDC = nullptr; // CS_OWNDC: the one persistent device context
     ScrollBarState vscroll, hscroll;
     // The window's pixels, width * height, row order, y * width + x, each
     // 0xAABBGGRR (a COLORREF with alpha above it). Alpha 0: never drawn.
@@ -110,4 +110,4 @@ void DropOwnDC(WindowRecord& w);
 // registered on first use of the class table.
 void RegisterStandardClasses();
 
-}  // namespace win32
+} // namespace win32

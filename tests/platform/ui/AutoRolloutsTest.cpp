@@ -76,7 +76,8 @@ TEST_F(Rollouts, ADragWritesTheBlockAtEveryStepBeforeTheProcedureHearsIt) {
             EXPECT_EQ(m.t, 160);
             EXPECT_EQ(LOWORD(m.wParam), kSpinSize);
         }
-    EXPECT_EQ(spinner, (std::vector<UINT>{CC_SPINNER_CHANGE, CC_SPINNER_CHANGE, CC_SPINNER_BUTTONUP}));
+    EXPECT_EQ(spinner,
+              (std::vector<UINT>{CC_SPINNER_CHANGE, CC_SPINNER_CHANGE, CC_SPINNER_BUTTONUP}));
     EXPECT_EQ(seen, (std::vector<float>{102.0f, 105.0f, 105.0f}));
     // A typed value is clamped to the parameter's range.
     UserTypeInEdit(Item(kEditSize), u"-3");
@@ -124,7 +125,7 @@ TEST_F(Rollouts, APickNodeButtonPicksOneNodeAndShowsItsName) {
     UserClickControl(button->GetHwnd());
     ASSERT_NE(ip->GetCurPickMode(), nullptr);
     EXPECT_TRUE(button->IsChecked());
-    UserClickEmpty();   // nothing there: the mode stays
+    UserClickEmpty(); // nothing there: the mode stays
     EXPECT_NE(ip->GetCurPickMode(), nullptr);
     UserClickNode(box);
     EXPECT_EQ(obj->pblock->GetINode(kNode), box);
@@ -166,5 +167,5 @@ TEST_F(Rollouts, AMissingDialogIsSkippedAndRecorded) {
     ASSERT_TRUE(RegisterModuleResources(Module(), &kTable));
 }
 
-}  // namespace
-}  // namespace uitest
+} // namespace
+} // namespace uitest

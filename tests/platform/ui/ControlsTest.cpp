@@ -37,7 +37,8 @@ struct Controls : UiFixture {
     ISpinnerControl* iter = nullptr;
     void SetUp() override {
         UiFixture::SetUp();
-        host = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 200, 300, nullptr, nullptr, nullptr, nullptr);
+        host = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 200, 300, nullptr, nullptr,
+                               nullptr, nullptr);
         dlg = CreateDialogParamW(Module(), MAKEINTRESOURCEW(kDlgParams), host, Record, 0);
         ASSERT_NE(dlg, nullptr);
         ShowWindow(dlg, SW_SHOW);
@@ -61,7 +62,8 @@ struct Controls : UiFixture {
     }
     std::vector<UINT> Codes() const {
         std::vector<UINT> out;
-        for (const Msg& m : Heard()) out.push_back(m.msg);
+        for (const Msg& m : Heard())
+            out.push_back(m.msg);
         return out;
     }
     MSTR EditText(int id) const {
@@ -74,19 +76,19 @@ struct Controls : UiFixture {
 TEST_F(Controls, AButtonClickSendsCommandAndACheckButtonToggles) {
     ICustButton* b = GetICustButton(GetDlgItem(dlg, kButton));
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(GetICustButton(GetDlgItem(dlg, kSpinSize)), nullptr);   // not a button
+    EXPECT_EQ(GetICustButton(GetDlgItem(dlg, kSpinSize)), nullptr); // not a button
     EXPECT_EQ(b->GetText(), u"Generate Surface");
     UserClickControl(b->GetHwnd());
     ASSERT_EQ(Heard().size(), 1u);
     EXPECT_EQ(Heard()[0].msg, static_cast<UINT>(WM_COMMAND));
     EXPECT_EQ(Heard()[0].id, kButton);
     EXPECT_EQ(Heard()[0].high, BN_CLICKED);
-    EXPECT_FALSE(b->IsChecked());   // a push button stays up
+    EXPECT_FALSE(b->IsChecked()); // a push button stays up
     b->SetType(CBT_CHECK);
     UserClickControl(b->GetHwnd());
     EXPECT_TRUE(b->IsChecked());
     b->SetCheck(FALSE);
-    EXPECT_EQ(Heard().size(), 2u);   // SetCheck does not notify
+    EXPECT_EQ(Heard().size(), 2u); // SetCheck does not notify
     b->SetText(u"Box01");
     MCHAR text[16];
     b->GetText(text, 16);
@@ -106,12 +108,13 @@ TEST_F(Controls, AButtonClickSendsCommandAndACheckButtonToggles) {
 
 TEST_F(Controls, ASpinnerDragChangesThePerStepAndReleasesOnce) {
     UserDragSpinner(size->GetHwnd(), {2, 3, -1});
-    EXPECT_EQ(Codes(), (std::vector<UINT>{CC_SPINNER_CHANGE, CC_SPINNER_CHANGE, CC_SPINNER_CHANGE, CC_SPINNER_BUTTONUP}));
+    EXPECT_EQ(Codes(), (std::vector<UINT>{CC_SPINNER_CHANGE, CC_SPINNER_CHANGE, CC_SPINNER_CHANGE,
+                                          CC_SPINNER_BUTTONUP}));
     for (const Msg& m : Heard()) {
         EXPECT_EQ(m.id, kSpinSize);
         EXPECT_EQ(reinterpret_cast<ISpinnerControl*>(m.lParam)->GetHwnd(), size->GetHwnd());
     }
-    EXPECT_EQ(Heard()[0].high, 1);   // the button is held
+    EXPECT_EQ(Heard()[0].high, 1); // the button is held
     EXPECT_FLOAT_EQ(size->GetFVal(), 104.0f);
     EXPECT_EQ(EditText(kEditSize), u"104.0");
     // Ctrl makes each pixel ten steps; a drag stops at the limits.
@@ -122,7 +125,7 @@ TEST_F(Controls, ASpinnerDragChangesThePerStepAndReleasesOnce) {
     UserDragSpinner(iter->GetHwnd(), {100});
     EXPECT_EQ(iter->GetIVal(), 16);
     Heard().clear();
-    UserDragSpinner(iter->GetHwnd(), {1});   // at the limit already: no change, still the release
+    UserDragSpinner(iter->GetHwnd(), {1}); // at the limit already: no change, still the release
     EXPECT_EQ(Codes(), (std::vector<UINT>{CC_SPINNER_BUTTONUP}));
 }
 
@@ -165,8 +168,10 @@ TEST_P(TypedEntries, AreClampedOrRefused) {
     ISpinnerControl* s = c.isInt ? iter : size;
     UserTypeInEdit(GetDlgItem(dlg, c.isInt ? kEditIter : kEditSize), c.text);
     EXPECT_FLOAT_EQ(c.isInt ? static_cast<float>(s->GetIVal()) : s->GetFVal(), c.expected);
-    if (c.taken) EXPECT_EQ(Codes(), (std::vector<UINT>{CC_SPINNER_CHANGE, CC_SPINNER_BUTTONUP}));
-    else EXPECT_TRUE(Codes().empty());
+    if (c.taken)
+        EXPECT_EQ(Codes(), (std::vector<UINT>{CC_SPINNER_CHANGE, CC_SPINNER_BUTTONUP}));
+    else
+        EXPECT_TRUE(Codes().empty());
     // The edit shows the spinner's value either way.
     EXPECT_EQ(EditText(c.isInt ? kEditIter : kEditSize), MSTR(c.shown));
 }
@@ -180,8 +185,10 @@ INSTANTIATE_TEST_SUITE_P(Table, TypedEntries,
                                            Typed{u"1,5", false, 100.0f, false, u"100.0"},
                                            Typed{u"nan", false, 100.0f, false, u"100.0"},
                                            Typed{u"\b", false, 100.0f, false, u"100.0"},
-                                           Typed{u"7", true, 7.0f, true, u"7"}, Typed{u"3.9", true, 3.0f, true, u"3"},
-                                           Typed{u"-4", true, 1.0f, true, u"1"}, Typed{u"99", true, 16.0f, true, u"16"}));
+                                           Typed{u"7", true, 7.0f, true, u"7"},
+                                           Typed{u"3.9", true, 3.0f, true, u"3"},
+                                           Typed{u"-4", true, 1.0f, true, u"1"},
+                                           Typed{u"99", true, 16.0f, true, u"16"}));
 
 TEST_F(Controls, TypingReplacesTheSelectedTextAndEscapeRestoresIt) {
     HWND edit = GetDlgItem(dlg, kEditSize);
@@ -202,7 +209,7 @@ TEST_F(Controls, TypingReplacesTheSelectedTextAndEscapeRestoresIt) {
 
 TEST_F(Controls, LimitsIndeterminateStateAndEnabling) {
     size->SetLimits(0.001f, 1e7f, FALSE);
-    size->SetValue(1e8f, FALSE);          // SetValue clamps
+    size->SetValue(1e8f, FALSE); // SetValue clamps
     EXPECT_FLOAT_EQ(size->GetFVal(), 1e7f);
     size->SetLimits(0.0f, 360.0f, FALSE); // the current value is left outside
     EXPECT_FLOAT_EQ(size->GetFVal(), 1e7f);
@@ -211,10 +218,10 @@ TEST_F(Controls, LimitsIndeterminateStateAndEnabling) {
     EXPECT_TRUE(Heard().empty());
     size->SetIndeterminate(TRUE);
     EXPECT_EQ(EditText(kEditSize), u"");
-    size->SetValue(30.0f, FALSE);         // stays indeterminate
+    size->SetValue(30.0f, FALSE); // stays indeterminate
     EXPECT_TRUE(size->IsIndeterminate());
     EXPECT_EQ(EditText(kEditSize), u"");
-    UserDragSpinner(size->GetHwnd(), {1});   // a user's change ends it
+    UserDragSpinner(size->GetHwnd(), {1}); // a user's change ends it
     EXPECT_FALSE(size->IsIndeterminate());
     EXPECT_FLOAT_EQ(size->GetFVal(), 31.0f);
     size->SetValue(5.0f, TRUE);
@@ -230,7 +237,8 @@ TEST_F(Controls, LimitsIndeterminateStateAndEnabling) {
 
 TEST_F(Controls, ASwatchTakesThePickedColourAndTellsItsParent) {
     ClearColorDialogTitles();
-    HWND host2 = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND host2 = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                                 nullptr, nullptr);
     HWND small = CreateDialogParamW(Module(), MAKEINTRESOURCEW(kDlgSmall), host2, Record, 0);
     ShowWindow(small, SW_SHOW);
     IColorSwatch* sw = GetIColorSwatch(GetDlgItem(small, 284), RGB(255, 0, 0), u"Color");
@@ -252,7 +260,7 @@ TEST_F(Controls, ASwatchTakesThePickedColourAndTellsItsParent) {
     EXPECT_EQ(Heard()[0].msg, CC_COLOR_CLOSE);
     sw->SetAColor(AColor(1.0f, 1.0f, 1.0f), TRUE);
     EXPECT_EQ(Heard().back().msg, CC_COLOR_CHANGE);
-    EXPECT_EQ(WindowPixel(sw->GetHwnd(), 10, 10), RGB(0, 128, 255));   // repainted at the next pump
+    EXPECT_EQ(WindowPixel(sw->GetHwnd(), 10, 10), RGB(0, 128, 255)); // repainted at the next pump
     PumpMessages();
     EXPECT_EQ(WindowPixel(sw->GetHwnd(), 10, 10), RGB(255, 255, 255));
     ReleaseIColorSwatch(sw);
@@ -278,17 +286,17 @@ TEST_F(Controls, TheColourDialogAnswersFromItsScriptAndKeepsTitles) {
     ScriptColorDialog(AColor(0.0f, 0.0f, 0.0f), IDCANCEL);
     cb.calls.clear();
     EXPECT_EQ(HSVDlg_Do(nullptr, &c, nullptr, &cb, u"Setup reactive marker color"), IDOK);
-    EXPECT_EQ(c, AColor(1.0f, 0.0f, 0.5f, 0.4f));   // alpha stays
+    EXPECT_EQ(c, AColor(1.0f, 0.0f, 0.5f, 0.4f)); // alpha stays
     EXPECT_EQ(cb.calls, (std::vector<std::string>{"down", "changed", "up", "destroyed"}));
     EXPECT_EQ(HSVDlg_Do(nullptr, &c, nullptr, nullptr, u"x"), IDCANCEL);
     EXPECT_EQ(c, AColor(1.0f, 0.0f, 0.5f, 0.4f));
     EXPECT_EQ(HSVDlg_Do(nullptr, nullptr, nullptr, nullptr, u"y"), IDCANCEL);
-    EXPECT_EQ(ColorDialogTitles(),
-              (std::vector<MSTR>{u"Setup active marker color", u"Setup reactive marker color", u"x", u"y"}));
+    EXPECT_EQ(ColorDialogTitles(), (std::vector<MSTR>{u"Setup active marker color",
+                                                      u"Setup reactive marker color", u"x", u"y"}));
     EXPECT_EQ(CallLog::Count("ColorDialog"), 4);
     // GDI colours: times 255 plus a half, truncated, held in range.
     EXPECT_EQ(ColorRefOf(AColor(0.5f, 1.5f, -1.0f)), RGB(128, 255, 0));
 }
 
-}  // namespace
-}  // namespace uitest
+} // namespace
+} // namespace uitest

@@ -14,14 +14,19 @@
 namespace uitest {
 namespace {
 
-std::string OutPath(const std::string& name) { return ::testing::TempDir() + name; }
+std::string OutPath(const std::string& name) {
+    return ::testing::TempDir() + name;
+}
 
-INT_PTR Quiet(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+INT_PTR Quiet(HWND, UINT, WPARAM, LPARAM) {
+    return FALSE;
+}
 
 using Screenshots = UiFixture;
 
 TEST_F(Screenshots, ASmallDialogDecodesBackToItsSizeAndPixels) {
-    HWND host = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 300, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND host = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 300, 100, nullptr, nullptr,
+                                nullptr, nullptr);
     HWND dlg = CreateDialogParamW(Module(), MAKEINTRESOURCEW(kDlgSmall), host, Quiet, 0);
     ShowWindow(dlg, SW_SHOW);
     IColorSwatch* sw = GetIColorSwatch(GetDlgItem(dlg, 284), RGB(200, 30, 40), u"Color");
@@ -30,8 +35,8 @@ TEST_F(Screenshots, ASmallDialogDecodesBackToItsSizeAndPixels) {
     ASSERT_TRUE(SaveWindowPng(dlg, path, &error)) << error;
     RgbaImage back;
     ASSERT_TRUE(ReadPng(path, back, &error)) << error;
-    EXPECT_EQ(back.width, 108);   // 72 dialog units
-    EXPECT_EQ(back.height, 55);   // 34 dialog units
+    EXPECT_EQ(back.width, 108); // 72 dialog units
+    EXPECT_EQ(back.height, 55); // 34 dialog units
     RgbaImage shown = RenderWindowImage(dlg);
     EXPECT_EQ(back.rgba, shown.rgba);
     // The panel grey around the controls, the swatch's colour inside it, and the
@@ -71,7 +76,8 @@ TEST_F(Screenshots, TheRolloutPanelLooksLikeTheHostsPanel) {
     EXPECT_EQ(img.height, r.bottom - r.top);
     // Every pixel is painted.
     for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) ASSERT_NE(img.Pixel(x, y), CLR_INVALID) << x << "," << y;
+        for (int x = 0; x < img.width; ++x)
+            ASSERT_NE(img.Pixel(x, y), CLR_INVALID) << x << "," << y;
     Desc().EndEditParams(GetIObjParam(), &obj, 0, nullptr);
 }
 
@@ -90,7 +96,8 @@ TEST_F(Screenshots, DamagedFilesAreRefused) {
     EXPECT_EQ(back.rgba, img.rgba);
     std::string error;
     for (size_t cut : {bytes.size() - 20, size_t{30}, size_t{8}, size_t{3}}) {
-        std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(cut));
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(cut));
         back = RgbaImage{};
         EXPECT_FALSE(ReadPng(path, back, &error)) << cut;
         EXPECT_FALSE(error.empty());
@@ -102,5 +109,5 @@ TEST_F(Screenshots, DamagedFilesAreRefused) {
     std::remove(path.c_str());
 }
 
-}  // namespace
-}  // namespace uitest
+} // namespace
+} // namespace uitest

@@ -5,11 +5,13 @@
 
 namespace uitest {
 
-INT_PTR RecordingProc::DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+INT_PTR RecordingProc::DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam,
+                               LPARAM lParam) {
     float value = 0.0f;
     if (msg == CC_SPINNER_CHANGE || msg == CC_SPINNER_BUTTONUP) {
         IParamBlock2* pb = map->GetParamBlock();
-        value = LOWORD(wParam) == kSpinIter ? static_cast<float>(pb->GetInt(kIter)) : pb->GetFloat(kSize);
+        value = LOWORD(wParam) == kSpinIter ? static_cast<float>(pb->GetInt(kIter))
+                                            : pb->GetFloat(kSize);
     }
     heard.push_back(Heard{msg, wParam, lParam, t, value});
     return 0;
@@ -59,4 +61,4 @@ ParamBlockDesc2& BlockDesc() {
 // The description registers with its class when the test program starts.
 const bool kDescribed = (BlockDesc(), true);
 
-}  // namespace uitest
+} // namespace uitest

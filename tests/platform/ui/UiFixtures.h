@@ -23,7 +23,9 @@
 
 namespace uitest {
 
-inline HINSTANCE Module() { return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x7f0000005000)); }
+inline HINSTANCE Module() {
+    return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x7f0000005000));
+}
 
 enum : int {
     kDlgParams = 125,
@@ -77,7 +79,8 @@ inline const DialogResource kDialogs[] = {
 };
 inline const StringResource kStrings[] = {{4, u"Parameters"}, {5, u"Param"}};
 // clang-format on
-inline const ModuleResources kTable = {kModuleResourcesMagic, kModuleResourcesVersion, 1033, kStrings, 2, kDialogs, 3};
+inline const ModuleResources kTable = {
+    kModuleResourcesMagic, kModuleResourcesVersion, 1033, kStrings, 2, kDialogs, 3};
 
 struct Heard {
     UINT msg;
@@ -91,15 +94,17 @@ struct Heard {
 
 // A user dialog procedure that records what it hears.
 class RecordingProc : public ParamMap2UserDlgProc {
-public:
-    INT_PTR DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  public:
+    INT_PTR DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam,
+                    LPARAM lParam) override;
     void DeleteThis() override { ++deleted; }
     std::vector<Heard> heard;
     int deleted = 0;
     std::vector<UINT> Messages(bool userOnly = true) const {
         std::vector<UINT> out;
         for (const Heard& h : heard)
-            if (!userOnly || h.msg == WM_INITDIALOG || h.msg == WM_COMMAND || h.msg == WM_DESTROY || h.msg >= WM_USER)
+            if (!userOnly || h.msg == WM_INITDIALOG || h.msg == WM_COMMAND || h.msg == WM_DESTROY ||
+                h.msg >= WM_USER)
                 out.push_back(h.msg);
         return out;
     }
@@ -107,7 +112,7 @@ public:
 };
 
 class TestClassDesc : public ClassDesc2 {
-public:
+  public:
     void* Create(BOOL) override { return nullptr; }
     const MCHAR* ClassName() override { return u"TestObject"; }
     SClass_ID SuperClassID() override { return 0x10; }
@@ -121,14 +126,17 @@ RecordingProc& ParamsProc();
 
 // An object that owns a block of the test description as its reference 0.
 class TestObject : public ReferenceTarget {
-public:
+  public:
     TestObject() { Desc().MakeAutoParamBlocks(this); }
     ~TestObject() override { DeleteAllRefs(); }
     int NumRefs() override { return 1; }
     RefTargetHandle GetReference(int) override { return pblock; }
     void SetReference(int, RefTargetHandle t) override { pblock = static_cast<IParamBlock2*>(t); }
-    IParamBlock2* GetParamBlockByID(BlockID id) override { return pblock && pblock->ID() == id ? pblock : nullptr; }
-    RefResult NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL) override {
+    IParamBlock2* GetParamBlockByID(BlockID id) override {
+        return pblock && pblock->ID() == id ? pblock : nullptr;
+    }
+    RefResult NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage,
+                               BOOL) override {
         return REF_SUCCEED;
     }
     IParamBlock2* pblock = nullptr;
@@ -160,4 +168,4 @@ struct UiFixture : ::testing::Test {
     int handlesAtStart = 0;
 };
 
-}  // namespace uitest
+} // namespace uitest

@@ -27,7 +27,8 @@ const DialogResource kDialogs[] = {
     {102, 50, 20, WS_CHILD, u"MS Shell Dlg", 8, 400, 1, kUnknownItem, 1},
 };
 // clang-format on
-const ModuleResources kTable = {kModuleResourcesMagic, kModuleResourcesVersion, 1033, nullptr, 0, kDialogs, 2};
+const ModuleResources kTable = {
+    kModuleResourcesMagic, kModuleResourcesVersion, 1033, nullptr, 0, kDialogs, 2};
 
 std::vector<Heard>& DialogHeard() {
     static std::vector<Heard> heard;
@@ -35,7 +36,8 @@ std::vector<Heard>& DialogHeard() {
 }
 
 INT_PTR TestDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_INITDIALOG || msg == WM_COMMAND || msg == WM_DESTROY) DialogHeard().push_back({hwnd, msg, wParam, lParam});
+    if (msg == WM_INITDIALOG || msg == WM_COMMAND || msg == WM_DESTROY)
+        DialogHeard().push_back({hwnd, msg, wParam, lParam});
     return FALSE;
 }
 
@@ -69,8 +71,8 @@ TEST_F(Dialogs, TemplateItemsBecomeControlsAtDialogUnitsThenInitDialog) {
     EXPECT_EQ(DialogHeard()[0].lParam, 77);
     RECT r;
     GetClientRect(dlg, &r);
-    EXPECT_EQ(r.right, 162);    // 108 units * 6 / 4
-    EXPECT_EQ(r.bottom, 163);   // 100 units * 13 / 8, rounded
+    EXPECT_EQ(r.right, 162);  // 108 units * 6 / 4
+    EXPECT_EQ(r.bottom, 163); // 100 units * 13 / 8, rounded
     HWND button = GetDlgItem(dlg, 253);
     ASSERT_NE(button, nullptr);
     GetWindowRect(button, &r);
@@ -125,7 +127,7 @@ TEST_F(Dialogs, AnAutoCheckBoxTogglesBeforeItNotifies) {
     UserClickControl(GetDlgItem(dlg, 1124));
     EXPECT_EQ(IsDlgButtonChecked(dlg, 1124), BST_UNCHECKED);
     EXPECT_EQ(Commands().size(), 2u);
-    CheckDlgButton(dlg, 1124, BST_CHECKED);   // no notification
+    CheckDlgButton(dlg, 1124, BST_CHECKED); // no notification
     EXPECT_EQ(Commands().size(), 2u);
     EXPECT_EQ(IsDlgButtonChecked(dlg, 1124), BST_CHECKED);
 }
@@ -137,8 +139,9 @@ TEST_F(Dialogs, RadioButtonsClearOthersOfTheirGroupOnly) {
     EXPECT_EQ(IsDlgButtonChecked(dlg, 1121), BST_UNCHECKED);
     EXPECT_EQ(IsDlgButtonChecked(dlg, 1122), BST_UNCHECKED);
     EXPECT_EQ(IsDlgButtonChecked(dlg, 1123), BST_CHECKED);
-    EXPECT_EQ(IsDlgButtonChecked(dlg, 240), BST_CHECKED);   // another group
-    EXPECT_EQ(Commands(), (std::vector<WPARAM>{MAKEWPARAM(1121, BN_CLICKED), MAKEWPARAM(1123, BN_CLICKED)}));
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 240), BST_CHECKED); // another group
+    EXPECT_EQ(Commands(),
+              (std::vector<WPARAM>{MAKEWPARAM(1121, BN_CLICKED), MAKEWPARAM(1123, BN_CLICKED)}));
     // Inside the group box the click reaches the radio button, not the box.
     CheckRadioButton(dlg, 1121, 1123, 1122);
     EXPECT_EQ(IsDlgButtonChecked(dlg, 1122), BST_CHECKED);
@@ -154,18 +157,18 @@ TEST_F(Dialogs, ADropDownListNotifiesOnlyAUserChoice) {
     EXPECT_EQ(SendMessageW(combo, CB_SETCURSEL, 2, 0), 2);
     MCHAR text[16];
     SendMessageW(combo, CB_GETLBTEXT, 2, reinterpret_cast<LPARAM>(text));
-    EXPECT_EQ(MSTR(text), u"Gamma");   // unsorted: in the order added
+    EXPECT_EQ(MSTR(text), u"Gamma"); // unsorted: in the order added
     EXPECT_TRUE(Commands().empty());
     EXPECT_EQ(SendMessageW(combo, CB_SETCURSEL, 9, 0), CB_ERR);
     EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), -1);
     UserChooseComboItem(combo, 3);
     EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 3);
     EXPECT_EQ(Commands(), (std::vector<WPARAM>{MAKEWPARAM(275, CBN_SELCHANGE)}));
-    UserChooseComboItem(combo, 7);   // no such entry
+    UserChooseComboItem(combo, 7); // no such entry
     EXPECT_EQ(Commands().size(), 1u);
     SendMessageW(combo, CB_RESETCONTENT, 0, 0);
     EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 0);
     EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), -1);
 }
 
-}  // namespace
+} // namespace

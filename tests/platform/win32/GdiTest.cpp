@@ -16,7 +16,7 @@ struct Gdi : RecorderFixture {
     HDC dc = nullptr;
     void Open(int w, int h) {
         canvas = Make(nullptr, 0, 0, w, h);
-        PumpMessages();   // the first paint, out of the way
+        PumpMessages(); // the first paint, out of the way
         dc = GetDC(canvas);
         RECT all{0, 0, w, h};
         FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -63,7 +63,7 @@ TEST_F(Gdi, RectangleOutlinesWithThePenAndFillsWithTheBrushRightAndBottomExclusi
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     SelectObject(dc, pen);
     SelectObject(dc, GetStockObject(HOLLOW_BRUSH));
-    Rectangle(dc, 4, 3, 0, 0);   // corners in any order
+    Rectangle(dc, 4, 3, 0, 0); // corners in any order
     EXPECT_EQ(Dump(6, 5), "RRRR..\n"
                           "R..R..\n"
                           "RRRR..\n"
@@ -81,11 +81,11 @@ TEST_F(Gdi, LinesExcludeTheirEndPixelAndMoveTheCurrentPosition) {
     SetDCPenColor(dc, kRed);
     POINT old{9, 9};
     MoveToEx(dc, 0, 0, &old);
-    EXPECT_EQ(old.x, 0);   // a fresh context starts at the origin
+    EXPECT_EQ(old.x, 0); // a fresh context starts at the origin
     LineTo(dc, 4, 4);
     SetDCPenColor(dc, kBlue);
     LineTo(dc, 4, 0);
-    LineTo(dc, 4, 0);   // zero length: nothing
+    LineTo(dc, 4, 0); // zero length: nothing
     EXPECT_EQ(Dump(5, 5), "R....\n"
                           ".R..B\n"
                           "..R.B\n"
@@ -112,7 +112,8 @@ TEST_F(Gdi, PolygonRegionsFillPixelCentresByTheirMode) {
     EXPECT_TRUE(PtInRegion(wind, 1, 1));
     EXPECT_EQ(CreatePolygonRgn(tri, 2, ALTERNATE), nullptr);
     EXPECT_EQ(CreatePolygonRgn(tri, 3, 7), nullptr);
-    for (HGDIOBJ o : {rgn, alt, wind, red}) EXPECT_TRUE(DeleteObject(o));
+    for (HGDIOBJ o : {rgn, alt, wind, red})
+        EXPECT_TRUE(DeleteObject(o));
 }
 
 TEST_F(Gdi, ObjectsCountAsLiveUntilDeletedAndASelectedOneIsKept) {
@@ -126,11 +127,12 @@ TEST_F(Gdi, ObjectsCountAsLiveUntilDeletedAndASelectedOneIsKept) {
     EXPECT_EQ(GdiLiveObjectCount(), before + 4);
     HGDIOBJ old = SelectObject(dc, pen);
     EXPECT_EQ(old, GetStockObject(BLACK_PEN));
-    EXPECT_FALSE(DeleteObject(pen));   // still selected
+    EXPECT_FALSE(DeleteObject(pen)); // still selected
     EXPECT_EQ(SelectObject(dc, old), pen);
-    for (HGDIOBJ o : {pen, brush, rgn, font}) EXPECT_TRUE(DeleteObject(o));
-    EXPECT_FALSE(DeleteObject(pen));   // already gone
-    EXPECT_TRUE(DeleteObject(GetStockObject(DC_BRUSH)));   // stock: kept, not counted
+    for (HGDIOBJ o : {pen, brush, rgn, font})
+        EXPECT_TRUE(DeleteObject(o));
+    EXPECT_FALSE(DeleteObject(pen));                     // already gone
+    EXPECT_TRUE(DeleteObject(GetStockObject(DC_BRUSH))); // stock: kept, not counted
     EXPECT_EQ(GdiLiveObjectCount(), before);
     EXPECT_EQ(SelectObject(dc, pen), nullptr);
     const int open = GdiOpenDCCount();
@@ -170,7 +172,7 @@ TEST_F(Gdi, AClassOwnDCKeepsItsStateAcrossReleases) {
 
 TEST_F(Gdi, ReadingBackOutsideOrUndrawnAnswersInvalid) {
     canvas = Make(nullptr, 0, 0, 4, 4);
-    EXPECT_EQ(WindowPixel(canvas, 1, 1), CLR_INVALID);   // never drawn
+    EXPECT_EQ(WindowPixel(canvas, 1, 1), CLR_INVALID); // never drawn
     dc = GetDC(canvas);
     EXPECT_EQ(SetPixel(dc, 1, 1, kRed), kRed);
     EXPECT_EQ(GetPixel(dc, 1, 1), kRed);
@@ -226,4 +228,4 @@ TEST_F(Gdi, TextLandsInsideItsCellOverTheBackground) {
     EXPECT_GT(w2.cx, 2 * w1.cx);
 }
 
-}  // namespace
+} // namespace

@@ -46,7 +46,8 @@ struct RecorderFixture : ::testing::Test {
         DiscardPendingMessages();
     }
     void TearDown() override {
-        for (HWND w : windows) DestroyWindow(w);
+        for (HWND w : windows)
+            DestroyWindow(w);
         UnregisterClassW(u"Recorder", nullptr);
         ReleaseAllKeys();
         ReleaseCapture();
@@ -54,8 +55,9 @@ struct RecorderFixture : ::testing::Test {
     }
     HWND Make(HWND parent, int x, int y, int w, int h, int id = 0, const MCHAR* cls = u"Recorder",
               DWORD style = WS_VISIBLE) {
-        HWND hwnd = CreateWindowExW(0, cls, u"", style | (parent ? WS_CHILD : 0), x, y, w, h, parent,
-                                    reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)), nullptr, nullptr);
+        HWND hwnd = CreateWindowExW(0, cls, u"", style | (parent ? WS_CHILD : 0), x, y, w, h,
+                                    parent, reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)),
+                                    nullptr, nullptr);
         if (!parent) windows.push_back(hwnd);
         return hwnd;
     }

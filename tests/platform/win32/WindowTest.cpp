@@ -14,7 +14,7 @@ using Windows = RecorderFixture;
 TEST_F(Windows, RegisteringANameTwiceFailsAndUnregisteringFreesIt) {
     WNDCLASSEXW wc{};
     wc.lpfnWndProc = RecorderProc;
-    wc.lpszClassName = u"recorder";   // names compare without case
+    wc.lpszClassName = u"recorder"; // names compare without case
     EXPECT_EQ(RegisterClassExW(&wc), 0);
     wc.lpszClassName = u"Kestrum.Other";
     wc.style = CS_VREDRAW | CS_HREDRAW | CS_OWNDC;
@@ -25,8 +25,10 @@ TEST_F(Windows, RegisteringANameTwiceFailsAndUnregisteringFreesIt) {
     EXPECT_EQ(info.style, 0x23u);
     EXPECT_TRUE(UnregisterClassW(u"Kestrum.Other", nullptr));
     EXPECT_FALSE(UnregisterClassW(u"Kestrum.Other", nullptr));
-    EXPECT_FALSE(UnregisterClassW(u"Button", nullptr));   // predefined
-    EXPECT_EQ(CreateWindowExW(0, u"Kestrum.Other", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_FALSE(UnregisterClassW(u"Button", nullptr)); // predefined
+    EXPECT_EQ(CreateWindowExW(0, u"Kestrum.Other", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                              nullptr),
+              nullptr);
     EXPECT_NE(RegisterClassExW(&wc), 0);
     UnregisterClassW(u"Kestrum.Other", nullptr);
     wc.lpfnWndProc = nullptr;
@@ -51,7 +53,7 @@ TEST_F(Windows, TreeIdsGeometryAndDestructionOrder) {
     EXPECT_EQ(GetParent(a), top);
     EXPECT_EQ(GetParent(top), nullptr);
     EXPECT_EQ(GetDlgItem(top, 1179), a);
-    EXPECT_EQ(GetDlgItem(top, 7), nullptr);   // direct children only
+    EXPECT_EQ(GetDlgItem(top, 7), nullptr); // direct children only
     EXPECT_EQ(GetDlgCtrlID(b), 7);
     RECT r;
     ASSERT_TRUE(GetClientRect(a, &r));
@@ -62,7 +64,7 @@ TEST_F(Windows, TreeIdsGeometryAndDestructionOrder) {
     EXPECT_EQ(r.top, 75);
     EXPECT_TRUE(SetWindowTextW(a, u"Splines"));
     MCHAR text[4];
-    EXPECT_EQ(GetWindowTextW(a, text, 4), 3);   // cut to the buffer
+    EXPECT_EQ(GetWindowTextW(a, text, 4), 3); // cut to the buffer
     EXPECT_EQ(MSTR(text), u"Spl");
 
     HeardMessages().clear();
@@ -70,7 +72,8 @@ TEST_F(Windows, TreeIdsGeometryAndDestructionOrder) {
     std::vector<std::pair<HWND, UINT>> order;
     for (const Heard& h : HeardMessages())
         if (h.msg == WM_DESTROY || h.msg == WM_NCDESTROY) order.emplace_back(h.hwnd, h.msg);
-    std::vector<std::pair<HWND, UINT>> expected = {{a, WM_DESTROY}, {b, WM_DESTROY}, {b, WM_NCDESTROY}, {a, WM_NCDESTROY}};
+    std::vector<std::pair<HWND, UINT>> expected = {
+        {a, WM_DESTROY}, {b, WM_DESTROY}, {b, WM_NCDESTROY}, {a, WM_NCDESTROY}};
     EXPECT_EQ(order, expected);
     // Dead handles answer neutral values.
     EXPECT_FALSE(IsWindow(b));
@@ -89,7 +92,7 @@ TEST_F(Windows, PostedMessagesArriveOnlyWhenPumpedInOrder) {
     EXPECT_TRUE(Of(0x405).empty());
     EXPECT_EQ(PendingMessageCount(), 2);
     EXPECT_EQ(CallLog::Count("PostMessage"), 2);
-    EXPECT_TRUE(SendNotifyMessageW(w, WM_COMMAND, 1179, 0));   // same thread: at once
+    EXPECT_TRUE(SendNotifyMessageW(w, WM_COMMAND, 1179, 0)); // same thread: at once
     EXPECT_EQ(Of(WM_COMMAND).size(), 1u);
     PumpMessages();
     ASSERT_EQ(Of(0x405).size(), 1u);
@@ -165,10 +168,10 @@ TEST_F(Windows, MouseGoesToTheDeepestEnabledChildWithPackedSignedCoordinates) {
     ASSERT_EQ(Of(WM_RBUTTONUP).size(), 1u);
     EXPECT_EQ(Of(WM_RBUTTONUP)[0].hwnd, top);
     EXPECT_FALSE(IsWindowEnabled(child));
-    EXPECT_TRUE(EnableWindow(child, TRUE));   // was disabled
+    EXPECT_TRUE(EnableWindow(child, TRUE)); // was disabled
     // The wheel's delta travels signed in the high word.
     UserWheel(top, -120, 60, 30);
-    ASSERT_EQ(Of(WM_MOUSEWHEEL).size(), 2u);   // the child, then its parent by default
+    ASSERT_EQ(Of(WM_MOUSEWHEEL).size(), 2u); // the child, then its parent by default
     EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(Of(WM_MOUSEWHEEL)[0].wParam), -120);
 }
 
@@ -194,7 +197,7 @@ TEST_F(Windows, DefaultPaintErasesOnlyWhenAsked) {
     EXPECT_EQ(counts.paint, 1);
     EXPECT_EQ(counts.erase, 1);
     PumpMessages();
-    EXPECT_EQ(counts.paint, 1);   // nothing pending
+    EXPECT_EQ(counts.paint, 1); // nothing pending
     InvalidateRect(w, nullptr, FALSE);
     UpdateWindow(w);
     EXPECT_EQ(counts.paint, 2);
@@ -222,8 +225,9 @@ TEST_P(ScrollClamp, PositionStaysInTheRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ScrollClamp,
-                         ::testing::Values(ScrollCase{0, 12, 5, 5}, ScrollCase{0, 12, 20, 12}, ScrollCase{0, 12, -3, 0},
-                                           ScrollCase{0, 0, 4, 0}, ScrollCase{12, 0, 7, 7}));
+                         ::testing::Values(ScrollCase{0, 12, 5, 5}, ScrollCase{0, 12, 20, 12},
+                                           ScrollCase{0, 12, -3, 0}, ScrollCase{0, 0, 4, 0},
+                                           ScrollCase{12, 0, 7, 7}));
 
 TEST_F(Windows, ScrollBarTakesClientWidthAndClicksSendScrollCodes) {
     HWND w = Make(nullptr, 0, 0, 60, 100);
@@ -232,13 +236,15 @@ TEST_F(Windows, ScrollBarTakesClientWidthAndClicksSendScrollCodes) {
     GetClientRect(w, &r);
     EXPECT_EQ(r.right, 60 - GetSystemMetrics(SM_CXVSCROLL));
     SetScrollRange(w, SB_VERT, 0, 10, FALSE);
-    SetScrollRange(w, SB_VERT, 0, 3, FALSE);   // a position is kept inside a new range
-    UserClick(w, 50, 2);     // top arrow
-    UserClick(w, 50, 97);    // bottom arrow
-    UserClick(w, 50, 80);    // the track below the thumb
+    SetScrollRange(w, SB_VERT, 0, 3, FALSE); // a position is kept inside a new range
+    UserClick(w, 50, 2);                     // top arrow
+    UserClick(w, 50, 97);                    // bottom arrow
+    UserClick(w, 50, 80);                    // the track below the thumb
     std::vector<int> codes;
-    for (const Heard& h : Of(WM_VSCROLL)) codes.push_back(LOWORD(h.wParam));
-    EXPECT_EQ(codes, (std::vector<int>{SB_LINEUP, SB_ENDSCROLL, SB_LINEDOWN, SB_ENDSCROLL, SB_PAGEDOWN, SB_ENDSCROLL}));
+    for (const Heard& h : Of(WM_VSCROLL))
+        codes.push_back(LOWORD(h.wParam));
+    EXPECT_EQ(codes, (std::vector<int>{SB_LINEUP, SB_ENDSCROLL, SB_LINEDOWN, SB_ENDSCROLL,
+                                       SB_PAGEDOWN, SB_ENDSCROLL}));
     HeardMessages().clear();
     UserDragScrollThumb(w, 3);
     ASSERT_EQ(Of(WM_VSCROLL).size(), 3u);
@@ -249,7 +255,7 @@ TEST_F(Windows, ScrollBarTakesClientWidthAndClicksSendScrollCodes) {
 
 struct KeyCase {
     const char* name;
-    int held;            // key held by the hook, 0 for none
+    int held; // key held by the hook, 0 for none
     int asked;
     bool down;
 };
@@ -262,34 +268,35 @@ TEST_P(KeyStates, FollowTheHook) {
     EXPECT_EQ(GetKeyState(c.asked) < 0, c.down) << c.name;
     SHORT first = GetAsyncKeyState(c.asked);
     EXPECT_EQ((first & 0x8000) != 0, c.down) << c.name;
-    EXPECT_EQ((first & 1) != 0, c.down) << c.name;   // pressed since the last query
-    EXPECT_EQ(GetAsyncKeyState(c.asked) & 1, 0) << c.name;   // cleared by the query
+    EXPECT_EQ((first & 1) != 0, c.down) << c.name;         // pressed since the last query
+    EXPECT_EQ(GetAsyncKeyState(c.asked) & 1, 0) << c.name; // cleared by the query
     if (c.held) ReleaseKey(c.held);
     EXPECT_GE(GetKeyState(c.asked), 0) << c.name;
     EXPECT_EQ(GetAsyncKeyState(c.asked), 0) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, KeyStates,
-                         ::testing::Values(KeyCase{"none", 0, VK_SHIFT, false},
-                                           KeyCase{"shift as left shift", VK_SHIFT, VK_LSHIFT, true},
-                                           KeyCase{"right shift as shift", VK_RSHIFT, VK_SHIFT, true},
-                                           KeyCase{"right shift not left", VK_RSHIFT, VK_LSHIFT, false},
-                                           KeyCase{"left control", VK_LCONTROL, VK_LCONTROL, true},
-                                           KeyCase{"right control as control", VK_RCONTROL, VK_CONTROL, true},
-                                           KeyCase{"control not shift", VK_CONTROL, VK_SHIFT, false}),
-                         [](const auto& info) {
-                             std::string s = info.param.name;
-                             for (char& ch : s)
-                                 if (ch == ' ') ch = '_';
-                             return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyStates,
+    ::testing::Values(KeyCase{"none", 0, VK_SHIFT, false},
+                      KeyCase{"shift as left shift", VK_SHIFT, VK_LSHIFT, true},
+                      KeyCase{"right shift as shift", VK_RSHIFT, VK_SHIFT, true},
+                      KeyCase{"right shift not left", VK_RSHIFT, VK_LSHIFT, false},
+                      KeyCase{"left control", VK_LCONTROL, VK_LCONTROL, true},
+                      KeyCase{"right control as control", VK_RCONTROL, VK_CONTROL, true},
+                      KeyCase{"control not shift", VK_CONTROL, VK_SHIFT, false}),
+    [](const auto& info) {
+        std::string s = info.param.name;
+        for (char& ch : s)
+            if (ch == ' ') ch = '_';
+        return s;
+    });
 
 TEST_F(Windows, APressBetweenTwoQueriesShowsInTheLowBitOnce) {
     GetAsyncKeyState(VK_LSHIFT);
     HoldKey(VK_LSHIFT);
     ReleaseKey(VK_LSHIFT);
-    EXPECT_EQ(GetAsyncKeyState(VK_LSHIFT), 1);   // released, but pressed since the last query
+    EXPECT_EQ(GetAsyncKeyState(VK_LSHIFT), 1); // released, but pressed since the last query
     EXPECT_EQ(GetAsyncKeyState(VK_LSHIFT), 0);
 }
 
-}  // namespace
+} // namespace
