@@ -162,8 +162,9 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_SETTEXT: {
+        // Text set by a program (typing does not come this way) is no entry of the user's.
         LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
-        if (s && GetFocus() != hwnd) s->atFocus = ui::WindowText(hwnd);
+        if (s) s->atFocus = ui::WindowText(hwnd);
         InvalidateRect(hwnd, nullptr, TRUE);
         return r;
     }

@@ -29,6 +29,14 @@
 //
 // Reading back: GetPixel through a context, or WindowPixel on a window;
 // CLR_INVALID outside the client area and where nothing was ever drawn.
+//
+//   HDC dc = GetDC(list);
+//   HGDIOBJ oldPen = SelectObject(dc, GetStockObject(DC_PEN));
+//   SetDCPenColor(dc, RGB(0, 50, 200));
+//   Rectangle(dc, 1, 1, 130, 16);
+//   SelectObject(dc, oldPen);
+//   ReleaseDC(list, dc);
+//   COLORREF c = WindowPixel(list, 1, 1);    // RGB(0, 50, 200)
 #pragma once
 
 #include "platform/base/Win32Types.h"

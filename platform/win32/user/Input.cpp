@@ -113,10 +113,11 @@ HWND Deepest(HWND hwnd, POINT screen) {
     return hwnd;
 }
 
+// Whether the user can reach the window: it and its ancestors enabled and visible.
 bool EnabledChain(HWND hwnd) {
     for (win32::WindowPtr w = win32::FindWindowRecord(hwnd); w;
          w = win32::FindWindowRecord(w->parent))
-        if (!w->Enabled()) return false;
+        if (!w->Enabled() || !w->Visible()) return false;
     return IsWindow(hwnd);
 }
 

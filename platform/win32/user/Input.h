@@ -12,7 +12,7 @@
 // message goes to the capture window when there is one (coordinates converted
 // into its client area), otherwise to the deepest visible child under the point
 // that does not answer HTTRANSPARENT to WM_NCHITTEST (group boxes do); a disabled
-// window, or one inside a disabled window, gets nothing. lParam packs x and y as
+// or hidden window, or one inside such a window, gets nothing. lParam packs x and y as
 // signed 16-bit values; wParam carries MK_LBUTTON / MK_RBUTTON / MK_MBUTTON for the
 // buttons held after the event and MK_SHIFT / MK_CONTROL from the key state. A
 // press on a window's vertical scroll bar sends it WM_VSCROLL (line up or down on

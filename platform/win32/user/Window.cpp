@@ -14,7 +14,7 @@ namespace {
 // Deeper recursion than this means a message loop between windows: the send is
 // refused (answers 0) instead of running out of stack.
 constexpr int kMaxSendDepth = 200;
-int g_sendDepth = 0;
+thread_local int g_sendDepth = 0;
 
 int ExtraSlot(const win32::WindowRecord& w, int index) {
     if (index < 0 || index % static_cast<int>(sizeof(LONG_PTR)) != 0) return -1;

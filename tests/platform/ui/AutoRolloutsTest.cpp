@@ -157,6 +157,23 @@ TEST_F(Rollouts, APickNodeButtonPicksOneNodeAndShowsItsName) {
     EXPECT_EQ(MSTR(text), u"OnRunDriving");
 }
 
+TEST_F(Rollouts, AClosedRolloutTakesNoClicksAndTheOnesBelowMoveUp) {
+    RolloutPanel* panel = GetCommandPanel();
+    RECT before, after;
+    GetWindowRect(panel->GetTitleWindow(1), &before);
+    UserClickControl(panel->GetTitleWindow(0));
+    EXPECT_FALSE(panel->IsRolloutOpen(0));
+    GetWindowRect(panel->GetTitleWindow(1), &after);
+    EXPECT_LT(after.top, before.top);
+    ParamsProc().Clear();
+    UserClickControl(Item(kButton));
+    EXPECT_TRUE(ParamsProc().heard.empty());
+    UserClickControl(panel->GetTitleWindow(0));
+    EXPECT_TRUE(panel->IsRolloutOpen(0));
+    UserClickControl(Item(kButton));
+    EXPECT_EQ(ParamsProc().Messages(), std::vector<UINT>{WM_COMMAND});
+}
+
 TEST_F(Rollouts, AMissingDialogIsSkippedAndRecorded) {
     Desc().EndEditParams(GetIObjParam(), obj, 0, nullptr);
     UnregisterModuleResources(Module());

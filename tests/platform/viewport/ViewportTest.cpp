@@ -9,6 +9,7 @@
 #include "platform/core/Interface.h"
 #include "platform/scene/INode.h"
 #include "platform/viewport/Viewport.h"
+#include "platform/win32/user/Input.h"
 
 namespace {
 
@@ -74,8 +75,9 @@ TEST_F(Picking, RefusedNodesEmptySpaceAndDeletedNodesArePickedByNoOne) {
     mode.refuse = u"Box01";
     UserClickNode(b);
     UserClickEmpty();
+    IPoint2 where = Viewport::Active().PointOf(a);
     ip->GetScene().DeleteNode(a);
-    UserClickNode(a);
+    UserClick(Viewport::Active().GetHWnd(), where.x, where.y); // where the deleted node was
     EXPECT_TRUE(mode.picked.empty());
     EXPECT_EQ(std::count(mode.calls.begin(), mode.calls.end(), "Pick"), 0);
     // A node placed on top of another is the one picked there.
