@@ -37,6 +37,7 @@
 
 #include "CustomControl.h"
 #include "platform/base/MString.h"
+#include "platform/params/ParamBlock2.h" // EDITTYPE_INT, EDITTYPE_FLOAT, EDITTYPE_UNIVERSE
 
 class ISpinnerControl : public ICustomControl {
   public:

@@ -71,15 +71,15 @@ void Open(Fonts& f) {
     }
 }
 
-Face* FaceOf(Fonts& f, const FontSpec& spec) {
+Face* FaceOf(Fonts& f, const FontStyle& style) {
     Open(f);
     if (!f.error.empty()) return nullptr;
-    Face* face = &f.faces[spec.bold && f.faces[1].face ? 1 : 0];
+    Face* face = &f.faces[style.bold && f.faces[1].face ? 1 : 0];
     return face->face ? face : nullptr;
 }
 
-int Pixels(const FontSpec& spec) {
-    return spec.pixelSize < 1 ? 1 : spec.pixelSize > 400 ? 400 : spec.pixelSize;
+int Pixels(const FontStyle& style) {
+    return style.pixelSize < 1 ? 1 : style.pixelSize > 400 ? 400 : style.pixelSize;
 }
 
 const Glyph& GlyphOf(Face& face, int px, char32_t cp) {
@@ -132,32 +132,32 @@ std::string FontError() {
     return f.error;
 }
 
-TextMetrics MetricsOf(const FontSpec& spec) {
+TextMetrics MetricsOf(const FontStyle& style) {
     Fonts& f = F();
     std::lock_guard<std::mutex> lock(f.mutex);
-    Face* face = FaceOf(f, spec);
-    return face ? MetricsLocked(*face, Pixels(spec)) : TextMetrics{};
+    Face* face = FaceOf(f, style);
+    return face ? MetricsLocked(*face, Pixels(style)) : TextMetrics{};
 }
 
-int TextWidth(const FontSpec& spec, const MCHAR* text, int len) {
+int TextWidth(const FontStyle& style, const MCHAR* text, int len) {
     Fonts& f = F();
     std::lock_guard<std::mutex> lock(f.mutex);
-    Face* face = FaceOf(f, spec);
+    Face* face = FaceOf(f, style);
     if (!face || !text) return 0;
     int w = 0;
     for (int i = 0; i < len;)
-        w += GlyphOf(*face, Pixels(spec), Next(text, len, i)).advance;
+        w += GlyphOf(*face, Pixels(style), Next(text, len, i)).advance;
     return w;
 }
 
-int RasterText(const FontSpec& spec, const MCHAR* text, int len, int x, int y,
+int RasterText(const FontStyle& style, const MCHAR* text, int len, int x, int y,
                const std::function<void(int, int, std::uint8_t)>& put) {
     Fonts& f = F();
     std::unique_lock<std::mutex> lock(f.mutex);
-    Face* face = FaceOf(f, spec);
+    Face* face = FaceOf(f, style);
     if (!face) return -1;
     if (!text) return 0;
-    int px = Pixels(spec);
+    int px = Pixels(style);
     int baseline = y + MetricsLocked(*face, px).ascent;
     struct Dot {
         int x, y;

@@ -21,7 +21,7 @@
 
 namespace win32 {
 
-struct FontSpec {
+struct FontStyle {
     int pixelSize = 11; // em size in pixels
     bool bold = false;
 };
@@ -37,12 +37,12 @@ struct TextMetrics {
 
 // Empty when the font is available, else what is missing.
 std::string FontError();
-TextMetrics MetricsOf(const FontSpec& font);
+TextMetrics MetricsOf(const FontStyle& font);
 // Advance width of the text in pixels (UTF-16, len code units).
-int TextWidth(const FontSpec& font, const MCHAR* text, int len);
+int TextWidth(const FontStyle& font, const MCHAR* text, int len);
 // Calls put(x, y, coverage) for every pixel a glyph covers, the line's top-left at
 // (x, y). Answers the advance width; -1 when the font is missing.
-int RasterText(const FontSpec& font, const MCHAR* text, int len, int x, int y,
+int RasterText(const FontStyle& font, const MCHAR* text, int len, int x, int y,
                const std::function<void(int, int, std::uint8_t)>& put);
 
 } // namespace win32

@@ -22,7 +22,7 @@ struct GdiObject {
     bool dcColor = false; // DC pen / DC brush: the context's colour
     COLORREF color = 0;
     int width = 1;
-    win32::FontSpec font;
+    win32::FontStyle font;
     std::vector<POINT> points; // region polygon
     int fillMode = ALTERNATE;
     int selected = 0; // contexts it is selected into
@@ -220,9 +220,9 @@ bool ColorOf(const DcState& dc, HGDIOBJ h, COLORREF& c) {
     return true;
 }
 
-win32::FontSpec FontOf(const DcState& dc) {
+win32::FontStyle FontOf(const DcState& dc) {
     GdiObject* o = Obj(dc.font);
-    return o && o->kind == Kind::Font ? o->font : win32::FontSpec{win32::kDialogFontPixels, false};
+    return o && o->kind == Kind::Font ? o->font : win32::FontStyle{win32::kDialogFontPixels, false};
 }
 
 int TextLen(LPCWSTR text, int len) {
@@ -232,7 +232,7 @@ int TextLen(LPCWSTR text, int len) {
 // Draws a text line with its top-left at (x, y), clipped to clip (client coordinates).
 bool DrawLine(const DcState& dc, const Target& t, int x, int y, LPCWSTR text, int len,
               const RECT& clip) {
-    win32::FontSpec font = FontOf(dc);
+    win32::FontStyle font = FontOf(dc);
     if (!win32::FontError().empty()) return false;
     auto inClip = [&](int px, int py) {
         return px >= clip.left && px < clip.right && py >= clip.top && py < clip.bottom;
@@ -645,7 +645,7 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int len, SIZE* size) {
     Lock lock(G().mutex);
     DcState* dc = Dc(hdc);
     if (!dc || !size) return FALSE;
-    win32::FontSpec font = FontOf(*dc);
+    win32::FontStyle font = FontOf(*dc);
     size->cx = win32::TextWidth(font, text, TextLen(text, len));
     size->cy = win32::MetricsOf(font).height;
     return win32::FontError().empty() ? TRUE : FALSE;
@@ -658,7 +658,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int len, RECT* rect, UINT format) {
     Target t = TargetOf(*dc);
     if (!t) return 0;
     len = TextLen(text, len);
-    win32::FontSpec font = FontOf(*dc);
+    win32::FontStyle font = FontOf(*dc);
     int w = win32::TextWidth(font, text, len), h = win32::MetricsOf(font).height;
     int x = rect->left, y = rect->top;
     if (format & DT_CENTER)
