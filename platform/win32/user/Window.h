@@ -15,7 +15,8 @@
 // WM_MOUSEWHEEL (passed to the parent); everything else answers 0.
 //
 // Window user data is pointer-sized: SetWindowLongPtrW / GetWindowLongPtrW with
-// GWLP_USERDATA keep a whole address. Positive indices reach the class's extra
+// GWLP_USERDATA keep a whole address. The 32-bit SetWindowLongW / GetWindowLongW
+// are not offered: an address stored through them would be cut on a 64-bit build. Positive indices reach the class's extra
 // window bytes in pointer-sized slots (index 0, 8, ...).
 //
 // Invalidation marks a paint as pending (with an erase when asked); UpdateWindow

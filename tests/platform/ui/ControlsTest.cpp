@@ -267,6 +267,36 @@ TEST_F(Controls, ASwatchTakesThePickedColourAndTellsItsParent) {
     DestroyWindow(host2);
 }
 
+struct FakeDrop : DADMgr {
+    bool accept = true;
+    std::vector<std::string> calls;
+    ReferenceTarget* dropped = nullptr;
+    SClass_ID GetDragType(HWND, POINT) override { return 0; }
+    BOOL OkToDrop(ReferenceTarget*, HWND, HWND, POINT, SClass_ID type, BOOL) override {
+        calls.push_back("OkToDrop");
+        return accept && type == 0xC10;
+    }
+    ReferenceTarget* GetInstance(HWND, POINT, SClass_ID) override { return nullptr; }
+    void Drop(ReferenceTarget* thing, HWND, POINT, SClass_ID, DADMgr*, BOOL) override {
+        calls.push_back("Drop");
+        dropped = thing;
+    }
+};
+
+TEST_F(Controls, ADropGoesToTheButtonsManagerWhenItAccepts) {
+    FakeDrop mgr;
+    ICustButton* b = GetICustButton(GetDlgItem(dlg, kButton));
+    b->SetDADMgr(&mgr);
+    EXPECT_EQ(GetWindowDADMgr(b->GetHwnd()), &mgr);
+    auto* thing = reinterpret_cast<ReferenceTarget*>(0x1000);
+    EXPECT_TRUE(UserDropOnWindow(b->GetHwnd(), thing, 0xC10));
+    EXPECT_EQ(mgr.dropped, thing);
+    EXPECT_FALSE(UserDropOnWindow(b->GetHwnd(), thing, 0xC00)); // a kind it refuses
+    EXPECT_EQ(mgr.calls, (std::vector<std::string>{"OkToDrop", "Drop", "OkToDrop"}));
+    EXPECT_FALSE(UserDropOnWindow(GetDlgItem(dlg, kSpinSize), thing, 0xC10)); // no manager there
+    ReleaseICustButton(b);
+}
+
 struct Callback : HSVCallback {
     std::vector<std::string> calls;
     void ButtonDown() override { calls.push_back("down"); }

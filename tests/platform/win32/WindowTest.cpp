@@ -50,6 +50,13 @@ TEST_F(Windows, TreeIdsGeometryAndDestructionOrder) {
     HWND top = Make(nullptr, 100, 50, 200, 100);
     HWND a = Make(top, 10, 20, 50, 30, 1179);
     HWND b = Make(a, 5, 5, 10, 10, 7);
+    // Creation tells the window, then its client size.
+    ASSERT_FALSE(Of(WM_CREATE).empty());
+    auto sizes = Of(WM_SIZE);
+    ASSERT_EQ(sizes.size(), 3u);
+    EXPECT_EQ(sizes[1].hwnd, a);
+    EXPECT_EQ(LOWORD(sizes[1].lParam), 50);
+    EXPECT_EQ(HIWORD(sizes[1].lParam), 30);
     EXPECT_EQ(GetParent(a), top);
     EXPECT_EQ(GetParent(top), nullptr);
     EXPECT_EQ(GetDlgItem(top, 1179), a);
