@@ -165,12 +165,14 @@ TEST_F(LandObjectTest, CloneHasTheSameBlockAndNoTerrain) {
     for (const ParamDef& d : landParamBlockDesc.params) {
         const int n = IsTabType(d.type) ? kListSlots : 1;
         for (int i = 0; i < n; ++i) {
-            if (BaseType(d.type) == TYPE_INODE)
+            const int base = BaseType(d.type);
+            if (base == TYPE_INODE) {
                 EXPECT_EQ(clone->pblock->GetINode(d.id, 0, i), land->pblock->GetINode(d.id, 0, i));
-            else if (BaseType(d.type) == TYPE_INT)
+            } else if (base == TYPE_INT) {
                 EXPECT_EQ(clone->pblock->GetInt(d.id, 0, i), land->pblock->GetInt(d.id, 0, i));
-            else
+            } else {
                 EXPECT_EQ(clone->pblock->GetFloat(d.id, 0, i), land->pblock->GetFloat(d.id, 0, i));
+            }
         }
     }
     EXPECT_EQ(clone->mesh.numFaces, 0);

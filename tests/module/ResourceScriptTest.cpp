@@ -64,12 +64,18 @@ TEST_F(ResourceScript, DialogsFollowTheirTemplatesAndStyleRules) {
             const DialogItemResource& it = d->items[i];
             const MSTR cls = it.className;
             SCOPED_TRACE(it.id);
-            if (cls == u"Static") EXPECT_EQ(it.style, SS_LEFT | WS_GROUP);
-            if (cls == u"CustButton" || cls == u"CustEdit")
+            if (cls == u"Static") {
+                EXPECT_EQ(it.style, SS_LEFT | WS_GROUP);
+            }
+            if (cls == u"CustButton" || cls == u"CustEdit") {
                 EXPECT_EQ(it.style, static_cast<DWORD>(WS_TABSTOP));
-            if (cls == u"SpinnerControl") EXPECT_EQ(it.style, 0u);
-            if (cls == u"Button" && (it.style & BS_TYPEMASK) == BS_PUSHBUTTON)
+            }
+            if (cls == u"SpinnerControl") {
+                EXPECT_EQ(it.style, 0u);
+            }
+            if (cls == u"Button" && (it.style & BS_TYPEMASK) == BS_PUSHBUTTON) {
                 EXPECT_EQ(it.style, BS_PUSHBUTTON | WS_TABSTOP);
+            }
         }
     }
     EXPECT_EQ(FindDialogResource(module->Handle(), 101), nullptr);

@@ -163,10 +163,13 @@ TEST_F(LandBlock, SetClampsIntoTheDeclaredRange) {
     for (const SetCase& c : cases) {
         SCOPED_TRACE(c.name);
         const int before = owner->changes;
-        if (c.asFloat) EXPECT_TRUE(pb->SetValue(c.id, 0, static_cast<float>(c.written), c.tab));
+        if (c.asFloat) {
+            EXPECT_TRUE(pb->SetValue(c.id, 0, static_cast<float>(c.written), c.tab));
+        }
         else EXPECT_TRUE(pb->SetValue(c.id, 0, static_cast<int>(c.written), c.tab));
-        if (desc.GetParamDef(c.id)->type == TYPE_INT || desc.GetParamDef(c.id)->type == TYPE_INT_TAB)
+        if (desc.GetParamDef(c.id)->type == TYPE_INT || desc.GetParamDef(c.id)->type == TYPE_INT_TAB) {
             EXPECT_EQ(pb->GetInt(c.id, 0, c.tab), static_cast<int>(c.expected));
+        }
         else
             EXPECT_EQ(pb->GetFloat(c.id, 0, c.tab), static_cast<float>(c.expected));
         EXPECT_EQ(owner->changes, before + 1);
@@ -444,7 +447,9 @@ TEST_F(LandBlock, SavedValuesLoadBackAndDamageIsRefused) {
         EXPECT_EQ(b->Load(&l), c.result);
         // A refused load leaves the defaults; a value beyond the range is kept inside it.
         EXPECT_EQ(b->GetInt(kSplineId), c.result == IO_OK ? 7 : 1);
-        if (c.result == IO_OK) EXPECT_EQ(b->GetInt(kIterations), 16);
+        if (c.result == IO_OK) {
+            EXPECT_EQ(b->GetInt(kIterations), 16);
+        }
         b->DeleteThis();
     }
 }

@@ -124,8 +124,9 @@ TEST_P(BadModules, AreRefusedWithAMessageAndLeaveNothingLoaded) {
     EXPECT_EQ(PluginModule::Load(c.path, error), nullptr);
     EXPECT_NE(error.find(c.path), std::string::npos) << error;
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
-    if (fs::is_regular_file(c.path) && c.path.find("fixture_") != std::string::npos)
+    if (fs::is_regular_file(c.path) && c.path.find("fixture_") != std::string::npos) {
         EXPECT_FALSE(StillMapped(c.path));
+    }
 }
 
 const TempFile kText("text.so", "not a module\n");
