@@ -13,31 +13,32 @@
 #include "land/SplineObjectDlgProc.h"
 #include "platform/params/ParamBlock2.h"
 #include "platform/scene/Object.h"
+#include "platform/ui/AutoRollouts.h"
+#include "platform/win32/user/Input.h"
+#include "platform/win32/user/Window.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void addSeconds(std::vector<std::pair<std::string, double>>& list, const std::string& key, double s) {
+void addSeconds(std::vector<std::pair<std::string, double>>& list, const std::string& key,
+                double s) {
     for (auto& [k, v] : list)
-        if (k == key) { v += s; return; }
+        if (k == key) {
+            v += s;
+            return;
+        }
     list.emplace_back(key, s);
 }
 
-// Presses a button of a rollout: its dialog procedure hears the command the
-// button sends its dialog.
-void pressButton(ParamMap2UserDlgProc* proc, int id) {
-    proc->DlgProc(GetCOREInterface()->GetTime(), nullptr, nullptr, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-}
-
-}  // namespace
+} // namespace
 
 bool RunGenerateSurface(Object* land, BuildStats& stats) {
     stats = BuildStats();
-    auto* terrain = land ? static_cast<ILandTerrain*>(land->GetInterface(LAND_TERRAIN_INTERFACE)) : nullptr;
+    auto* terrain =
+        land ? static_cast<ILandTerrain*>(land->GetInterface(LAND_TERRAIN_INTERFACE)) : nullptr;
     IParamBlock2* pb = land ? land->GetParamBlock(0) : nullptr;
-    ParamMap2UserDlgProc* parameters = pb ? pb->GetDesc()->GetUserDlgProc(kMapParameters) : nullptr;
-    if (!terrain || !parameters) return false;
+    if (!terrain || !pb) return false;
 
     IObjParam* ip = GetIObjParam();
     ip->ClearProgressCalls();
@@ -51,15 +52,20 @@ bool RunGenerateSurface(Object* land, BuildStats& stats) {
             openTitle = c.title;
             openAt = Clock::now();
         } else if (c.kind == ProgressCall::End && !openTitle.empty()) {
-            addSeconds(stats.phaseSeconds, openTitle, std::chrono::duration<double>(Clock::now() - openAt).count());
+            addSeconds(stats.phaseSeconds, openTitle,
+                       std::chrono::duration<double>(Clock::now() - openAt).count());
             openTitle.clear();
         }
         if (previous) previous(c);
     });
+    // The user's way: open the rollouts, click "Generate Surface", close them.
     land->BeginEditParams(ip, 0, nullptr);
-    pressButton(parameters, kCtlGenerateSurface);
+    IParamMap2* parameters = FindOpenParamMap(pb->GetDesc(), kMapParameters);
+    HWND button = parameters ? GetDlgItem(parameters->GetHWnd(), kCtlGenerateSurface) : nullptr;
+    if (button) UserClickControl(button);
     land->EndEditParams(ip, 0, nullptr);
     ip->SetProgressListener(previous);
+    if (!button) return false;
 
     const TerrainBuildReport& report = terrain->LastBuild();
     stats.result = report.built;
@@ -73,7 +79,7 @@ bool RunGenerateSurface(Object* land, BuildStats& stats) {
     struct rusage ru {};
     getrusage(RUSAGE_SELF, &ru);
     stats.peakMemoryKB = ru.ru_maxrss;
-    return stats.result;
+    return true;
 }
 
 std::string StatsToJson(const BuildStats& s) {
@@ -87,22 +93,28 @@ std::string StatsToJson(const BuildStats& s) {
     j["insert_contours"] = s.contourCount;
     j["triangle_ran"] = s.triangleRan;
     ordered_json phases = ordered_json::object();
-    for (const auto& [k, v] : s.phaseSeconds) phases[k] = v;
+    for (const auto& [k, v] : s.phaseSeconds)
+        phases[k] = v;
     j["phase_seconds"] = phases;
     ordered_json steps = ordered_json::object();
-    for (const auto& [k, v] : s.stepSeconds) steps[k] = v;
+    for (const auto& [k, v] : s.stepSeconds)
+        steps[k] = v;
     j["step_seconds"] = steps;
     j["peak_memory_kb"] = s.peakMemoryKB;
     ordered_json calls = ordered_json::array();
     for (const ProgressCall& c : s.progress) {
         ordered_json e;
         switch (c.kind) {
-        case ProgressCall::Start: e["start"] = c.title; break;
+        case ProgressCall::Start:
+            e["start"] = c.title;
+            break;
         case ProgressCall::Update:
             e["update"] = c.percent;
             if (c.hasTitle) e["title"] = c.title;
             break;
-        case ProgressCall::End: e["end"] = true; break;
+        case ProgressCall::End:
+            e["end"] = true;
+            break;
         }
         calls.push_back(e);
     }

@@ -23,11 +23,12 @@ struct BuildStats {
     std::vector<std::pair<std::string, double>> phaseSeconds;
     std::vector<std::pair<std::string, double>> stepSeconds;
     long peakMemoryKB = 0;
-    std::vector<ProgressCall> progress;   // as the host received them
+    std::vector<ProgressCall> progress; // as the host received them
 };
 
-// Returns stats.result: whether the build made a terrain. False, with nothing
-// run, for an object that is not a land object.
+// Whether the button was pressed: false, with nothing run, for an object that is
+// not a land object or whose "Parameters" rollout did not open. stats.result tells
+// whether the build made a terrain.
 bool RunGenerateSurface(Object* land, BuildStats& stats);
 
 // The statistics as JSON text.

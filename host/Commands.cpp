@@ -247,11 +247,17 @@ int buildScene(const Options& opt, std::ostream& out, std::ostream& err) {
         SetDefaultBuildThreads(threads);
         ProgressDisplay display(err);
         ip->SetProgressListener([&](const ProgressCall& c) { display(c); });
+        bool pressed;
         {
             InterruptGuard guard;
-            ok = RunGenerateSurface(land, stats);
+            pressed = RunGenerateSurface(land, stats);
         }
         ip->SetProgressListener(nullptr);
+        ok = stats.result;
+        if (!pressed) {
+            err << "kestrum: the land object's \"Parameters\" rollout did not open\n";
+            status = 2;
+        }
     }
 
     std::string error;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "LandObjectClassDesc.h"
+#include "LandObjectCreateCallBack.h"
 #include "LandParamBlock.h"
 #include "SplineObjectDlgProc.h"
 #include "engine/LandParams.h"
@@ -61,7 +62,15 @@ void LandObject::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
 }
 
 void LandObject::EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {
+    // A list's "Add" may have started a pick mode; it ends while its rollout exists.
+    if (ip) ip->ClearPickMode();
     GetLandObjectDesc()->EndEditParams(ip, this, flags, next);
+}
+
+CreateMouseCallBack* LandObject::GetCreateMouseCallBack() {
+    LandObjectCreateCallBack* cb = GetLandObjectCreateCallBack();
+    cb->ob = this;
+    return cb;
 }
 
 ReferenceTarget* LandObject::Clone(RemapDir& remap) {

@@ -78,6 +78,8 @@ class LandObject : public GeomObject, public ILandTerrain {
     ReferenceTarget* Clone(RemapDir& remap) override;
 
     // --- object -------------------------------------------------------------------------
+    // The module's one creation callback, pointed at this object.
+    CreateMouseCallBack* GetCreateMouseCallBack() override;
     const MCHAR* GetObjectName() override { return u"Orvelt"; }
     void InitNodeName(MSTR& s) override { s = u"Orvelt_"; }
     ObjectState Eval(TimeValue t) override { return ObjectState(this); }

@@ -17,6 +17,7 @@ class Object;
 class INode;
 class IObjParam;
 class View;
+class CreateMouseCallBack;
 
 // Channel numbers for UpdateValidity.
 constexpr int TOPO_CHAN_NUM = 0;
@@ -36,6 +37,9 @@ public:
     // The host opens and closes the object's rollouts in the command panel.
     virtual void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {}
     virtual void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {}
+    // The callback that makes the object by mouse (CreateMouseCallBack.h); null for
+    // objects that are not made so.
+    virtual CreateMouseCallBack* GetCreateMouseCallBack() { return nullptr; }
 };
 
 class Object : public BaseObject {

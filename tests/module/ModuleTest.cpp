@@ -13,6 +13,7 @@
 #include "platform/loader/ModuleImage.h"
 #include "platform/loader/PluginModule.h"
 #include "platform/params/ClassDesc2.h"
+#include "platform/scene/CreateMouseCallBack.h"
 #include "platform/scene/Object.h"
 #include "platform/win32/kernel/Thread.h"
 
@@ -107,16 +108,23 @@ TEST(Module, ObjectsAreBuiltInOrderAndDestroyedInReverseAtUnload) {
     ParamBlockDesc2* block = land->GetParamBlockDesc(0);
     ParamMap2UserDlgProc* parameters = block->GetUserDlgProc(3);
     ASSERT_NE(parameters, nullptr);
+    auto* obj = dynamic_cast<Object*>(static_cast<Animatable*>(land->Create(FALSE)));
+    ASSERT_NE(obj, nullptr);
+    CreateMouseCallBack* creation = obj->GetCreateMouseCallBack();
+    ASSERT_NE(creation, nullptr);
+    obj->DeleteThis();
     const std::vector<std::string> built = {
         "+ClassDesc2 " + CallLog::AddressText(land),
         "+ParamMap2UserDlgProc " + CallLog::AddressText(parameters),
         "+ParamBlockDesc2 " + CallLog::AddressText(block),
+        "+CreateMouseCallBack " + CallLog::AddressText(creation),
     };
     EXPECT_EQ(Lifetimes(), built);
 
     CallLog::Clear();
     m->Unload();
     const std::vector<std::string> destroyed = {
+        "-CreateMouseCallBack " + CallLog::AddressText(creation),
         "-ParamBlockDesc2 " + CallLog::AddressText(block),
         "-ParamMap2UserDlgProc " + CallLog::AddressText(parameters),
         "-ClassDesc2 " + CallLog::AddressText(land),
