@@ -18,8 +18,13 @@ LandObject::LandObject() {
 
 LandObject::~LandObject() {
     // The host has released the references; the members go heightQuery, mesh,
-    // outline (the reverse of their declaration).
+    // outline (the reverse of their declaration). The module's shared dialog
+    // procedure and creation callback forget the object, so that nothing can reach
+    // it through them any more.
     pblock = nullptr;
+    if (GetSplineObjectDlgProc()->landObject == this)
+        GetSplineObjectDlgProc()->landObject = nullptr;
+    if (GetLandObjectCreateCallBack()->ob == this) GetLandObjectCreateCallBack()->ob = nullptr;
 }
 
 Class_ID LandObject::ClassID() {

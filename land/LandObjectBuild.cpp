@@ -1,5 +1,6 @@
 // The land object's build ("Generate Surface"), re-mapping and height answers.
 #include <chrono>
+#include <new>
 
 #include "LandObject.h"
 #include "engine/GeometryHelpers.h"
@@ -32,25 +33,31 @@ float LandObject::HeightAt(const Point3& p) const {
 void LandObject::GenerateSurface() {
     TerrainBuildReport report;
     report.ran = true;
-    ULONG handle = kNoNodeHandle;
-    NotifyDependents(FOREVER, reinterpret_cast<PartID>(&handle), REFMSG_GET_NODE_HANDLE);
-    INode* node = GetCOREInterface()->GetINodeByHandle(handle);
+    try {
+        ULONG handle = kNoNodeHandle;
+        NotifyDependents(FOREVER, reinterpret_cast<PartID>(&handle), REFMSG_GET_NODE_HANDLE);
+        INode* node = GetCOREInterface()->GetINodeByHandle(handle);
 
-    TerrainBuilder builder;
-    step(report, "BuildSurface", [&] { report.built = builder.BuildSurface(pblock); });
-    if (report.built) {
-        const Matrix3 tm = node ? node->GetObjectTM(0) : Matrix3();
-        step(report, "CollectInserts", [&] { builder.CollectInserts(pblock); });
-        report.generatorVertexCount = builder.vertexCount;
-        report.generatorTriangleCount = builder.triangleCount;
-        report.contourCount = builder.contourCount;
-        for (const InsertContour& c : builder.contours)
-            report.triangleRan |= c.count > 0;
-        step(report, "BuildFinalMesh", [&] { builder.BuildFinalMesh(mesh, tm); });
-        step(report, "ApplyMapping", [&] { ApplyMapping(mesh, pblock, tm, outline); });
-        step(report, "buildNormals", [&] { mesh.buildNormals(); });
-        step(report, "ReleaseArrays", [&] { builder.ReleaseArrays(); });
-        step(report, "HeightQuery::Build", [&] { heightQuery.Build(mesh); });
+        TerrainBuilder builder;
+        step(report, "BuildSurface", [&] { report.built = builder.BuildSurface(pblock); });
+        if (report.built) {
+            const Matrix3 tm = node ? node->GetObjectTM(0) : Matrix3();
+            step(report, "CollectInserts", [&] { builder.CollectInserts(pblock); });
+            report.generatorVertexCount = builder.vertexCount;
+            report.generatorTriangleCount = builder.triangleCount;
+            report.contourCount = builder.contourCount;
+            for (const InsertContour& c : builder.contours)
+                report.triangleRan |= c.count > 0;
+            step(report, "BuildFinalMesh", [&] { builder.BuildFinalMesh(mesh, tm); });
+            step(report, "ApplyMapping", [&] { ApplyMapping(mesh, pblock, tm, outline); });
+            step(report, "buildNormals", [&] { mesh.buildNormals(); });
+            step(report, "ReleaseArrays", [&] { builder.ReleaseArrays(); });
+            step(report, "HeightQuery::Build", [&] { heightQuery.Build(mesh); });
+        }
+    } catch (const std::bad_alloc&) {
+        // Out of memory after the build's own checks (normals, the record): the
+        // height query answers for whatever mesh the object holds now.
+        heightQuery.Build(mesh);
     }
     lastBuild = std::move(report);
 }
