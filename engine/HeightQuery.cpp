@@ -267,13 +267,18 @@ void HeightQuery::BuildUnguarded(const Mesh& mesh) {
     std::unique_ptr<ThreadTeam> team;
     if (threads > 1) team = std::make_unique<ThreadTeam>(threads);
     auto eachFace = [&](auto&& body) {
-        const int chunks = static_cast<int>((static_cast<size_t>(faceCount) + kChunkItems - 1) / kChunkItems);
+        const size_t faces = static_cast<size_t>(faceCount);
         auto chunk = [&](int c) {
-            const int32_t end = static_cast<int32_t>(std::min<size_t>(faceCount, (static_cast<size_t>(c) + 1) * kChunkItems));
-            for (int32_t f = static_cast<int32_t>(static_cast<size_t>(c) * kChunkItems); f < end; ++f) body(f);
+            const size_t begin = static_cast<size_t>(c) * kChunkItems;
+            const size_t end = std::min(faces, begin + kChunkItems);
+            for (size_t f = begin; f < end; ++f) body(static_cast<int32_t>(f));
         };
-        if (team) team->Run(chunks, chunk);
-        else for (int c = 0; c < chunks; ++c) chunk(c);
+        const int chunks = static_cast<int>((faces + kChunkItems - 1) / kChunkItems);
+        if (team) {
+            team->Run(chunks, chunk);
+        } else {
+            for (int c = 0; c < chunks; ++c) chunk(c);
+        }
     };
 
     // A face is usable when its corners exist, are finite and span XY area. An
@@ -364,19 +369,22 @@ void HeightQuery::BuildTree(std::vector<int32_t>&& treeFaces, ThreadTeam* team) 
     // children of the nodes that split are filled chunk by chunk, each chunk at
     // its place, so they hold their items in face order.
     auto run = [&](size_t count, auto&& body) {
-        if (team) team->Run(static_cast<int>(count), body);
-        else for (size_t c = 0; c < count; ++c) body(static_cast<int>(c));
+        if (team) {
+            team->Run(static_cast<int>(count), body);
+        } else {
+            for (size_t c = 0; c < count; ++c) body(static_cast<int>(c));
+        }
     };
     struct Chunk {
-        size_t node;            // the node's place in `splitting`
-        size_t begin, end;      // its items
-        int64_t count[4];       // items overlapping each child
-        size_t at[4];           // where they go in the child's items
+        size_t node;       // the node's place in `splitting`
+        size_t begin, end; // its items
+        int64_t count[4];  // items overlapping each child
+        size_t at[4];      // where they go in the child's items
     };
-    std::vector<size_t> splitting;              // the level's nodes the rule splits
-    std::vector<size_t> firstChunk;             // per such node, its first chunk
-    std::vector<int32_t> splitInto;             // per such node, its first child or -1
-    std::vector<std::vector<uint8_t>> masks;    // per such node, per item: bit k = child k
+    std::vector<size_t> splitting;           // the level's nodes the rule splits
+    std::vector<size_t> firstChunk;          // per such node, its first chunk
+    std::vector<int32_t> splitInto;          // per such node, its first child or -1
+    std::vector<std::vector<uint8_t>> masks; // per such node, per item: bit k = child k
     std::vector<Chunk> chunks;
 
     size_t levelBegin = 0;
@@ -386,21 +394,24 @@ void HeightQuery::BuildTree(std::vector<int32_t>&& treeFaces, ThreadTeam* team) 
         firstChunk.clear();
         chunks.clear();
         for (size_t i = levelBegin; i < levelEnd; ++i)
-            if (SplitRule(static_cast<int32_t>(tree[i].items.size()), depth)) splitting.push_back(i);
+            if (SplitRule(static_cast<int32_t>(tree[i].items.size()), depth))
+                splitting.push_back(i);
         masks.resize(splitting.size());
         for (size_t s = 0; s < splitting.size(); ++s) {
             const size_t count = tree[splitting[s]].items.size();
             masks[s].assign(count, 0);
             firstChunk.push_back(chunks.size());
             for (size_t b = 0; b < count; b += kChunkItems)
-                chunks.push_back(Chunk{s, b, std::min(count, b + kChunkItems), {0, 0, 0, 0}, {0, 0, 0, 0}});
+                chunks.push_back(
+                    Chunk{s, b, std::min(count, b + kChunkItems), {0, 0, 0, 0}, {0, 0, 0, 0}});
         }
         firstChunk.push_back(chunks.size());
         run(chunks.size(), [&](int c) {
             Chunk& chunk = chunks[static_cast<size_t>(c)];
             const BuildNode& node = tree[splitting[chunk.node]];
             FBox2 childBox[4];
-            for (int k = 0; k < 4; ++k) childBox[k] = ChildBox(node.box, k);
+            for (int k = 0; k < 4; ++k)
+                childBox[k] = ChildBox(node.box, k);
             uint8_t* mask = masks[chunk.node].data();
             for (size_t j = chunk.begin; j < chunk.end; ++j) {
                 const CubicPatch& patch = patches[static_cast<size_t>(node.items[j])];
@@ -447,7 +458,8 @@ void HeightQuery::BuildTree(std::vector<int32_t>&& treeFaces, ThreadTeam* team) 
             const BuildNode& node = tree[splitting[chunk.node]];
             const uint8_t* mask = masks[chunk.node].data();
             int32_t* out[4];
-            for (int k = 0; k < 4; ++k) out[k] = tree[static_cast<size_t>(first + k)].items.data() + chunk.at[k];
+            for (int k = 0; k < 4; ++k)
+                out[k] = tree[static_cast<size_t>(first + k)].items.data() + chunk.at[k];
             for (size_t j = chunk.begin; j < chunk.end; ++j)
                 for (int k = 0; k < 4; ++k)
                     if (mask[j] & (1u << k)) *out[k]++ = node.items[j];
