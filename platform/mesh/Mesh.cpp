@@ -3,9 +3,11 @@
 #include "Mesh.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "../base/ChunkData.h"
 #include "UVWMapper.h"
@@ -314,6 +316,13 @@ constexpr USHORT kChunkMap = 0x0150;
 constexpr ULONG kFormatVersion = 1;
 constexpr ULONG kMaxCount = 0x7FFFFFFF;
 
+// Vertices, faces and map channels are copied as whole arrays: on this
+// little-endian host their memory is exactly the chunks' layout.
+static_assert(std::endian::native == std::endian::little);
+static_assert(sizeof(Point3) == 12 && sizeof(UVVert) == 12 && std::is_trivially_copyable_v<Point3>);
+static_assert(sizeof(Face) == 20 && std::is_trivially_copyable_v<Face>);
+static_assert(sizeof(TVFace) == 12 && std::is_trivially_copyable_v<TVFace>);
+
 void writeBits(ChunkDataWriter& w, const BitArray& b, int n) {
     w.U32(static_cast<ULONG>(n));
     for (int i = 0; i < n; i += 8) {
@@ -369,17 +378,11 @@ IOResult Mesh::Save(ISave* isave) {
     w.End();
     w.Begin(kChunkVerts);
     w.U32(static_cast<ULONG>(numVerts));
-    for (const Point3& p : verts) w.Point(p);
+    w.Bytes(verts.data(), verts.size() * sizeof(Point3));
     w.End();
     w.Begin(kChunkFaces);
     w.U32(static_cast<ULONG>(numFaces));
-    for (const Face& f : faces) {
-        w.U32(f.v[0]);
-        w.U32(f.v[1]);
-        w.U32(f.v[2]);
-        w.U32(f.smGroup);
-        w.U32(f.flags);
-    }
+    w.Bytes(faces.data(), faces.size() * sizeof(Face));
     w.End();
     // Selections are written at the sizes the counts give them.
     w.Begin(kChunkVertSel);
@@ -401,13 +404,9 @@ IOResult Mesh::Save(ISave* isave) {
         w.Begin(kChunkMap);
         w.U32(static_cast<ULONG>(ch));
         w.U32(static_cast<ULONG>(map.tv.size()));
-        for (const UVVert& t : map.tv) w.Point(t);
+        w.Bytes(map.tv.data(), map.tv.size() * sizeof(UVVert));
         w.U32(static_cast<ULONG>(map.tf.size()));
-        for (const TVFace& t : map.tf) {
-            w.U32(t.t[0]);
-            w.U32(t.t[1]);
-            w.U32(t.t[2]);
-        }
+        w.Bytes(map.tf.data(), map.tf.size() * sizeof(TVFace));
         w.End();
     }
     return w.ok() ? IO_OK : IO_ERROR;
@@ -446,17 +445,14 @@ IOResult Mesh::Load(ILoad* iload) {
                 ULONG n;
                 ok = !haveVerts && r.U32(&n) && countFits(n, 0, 12, r.Left());
                 if (ok) pts.resize(n);
-                for (size_t i = 0; ok && i < pts.size(); ++i) ok = r.Point(&pts[i]) && finite(pts[i]);
+                ok = ok && r.Bytes(pts.data(), pts.size() * sizeof(Point3)) &&
+                     std::all_of(pts.begin(), pts.end(), [](const Point3& p) { return finite(p); });
                 haveVerts = true;
             } else if (ok && id == kChunkFaces) {
                 ULONG n;
                 ok = !haveFaces && r.U32(&n) && countFits(n, 0, 20, r.Left());
                 if (ok) fs.resize(n);
-                for (size_t i = 0; ok && i < fs.size(); ++i) {
-                    Face& f = fs[i];
-                    ok = r.U32(&f.v[0]) && r.U32(&f.v[1]) && r.U32(&f.v[2]) && r.U32(&f.smGroup) &&
-                         r.U32(&f.flags);
-                }
+                ok = ok && r.Bytes(fs.data(), fs.size() * sizeof(Face));
                 haveFaces = true;
             } else if (ok && selIndex >= 0) {
                 ok = !haveSel[selIndex] && readBits(r, &sel[selIndex]);
@@ -474,11 +470,11 @@ IOResult Mesh::Load(ILoad* iload) {
                     map.support = true;
                     map.tv.resize(nv);
                 }
-                for (size_t i = 0; ok && i < map.tv.size(); ++i) ok = r.Point(&map.tv[i]) && finite(map.tv[i]);
+                ok = ok && r.Bytes(map.tv.data(), map.tv.size() * sizeof(UVVert)) &&
+                     std::all_of(map.tv.begin(), map.tv.end(), [](const Point3& p) { return finite(p); });
                 ok = ok && r.U32(&nf) && countFits(nf, 0, 12, r.Left());
                 if (ok) map.tf.resize(nf);
-                for (size_t i = 0; ok && i < map.tf.size(); ++i)
-                    ok = r.U32(&map.tf[i].t[0]) && r.U32(&map.tf[i].t[1]) && r.U32(&map.tf[i].t[2]);
+                ok = ok && r.Bytes(map.tf.data(), map.tf.size() * sizeof(TVFace));
                 if (ok) {
                     if (loadedMaps.size() <= ch) loadedMaps.resize(ch + 1);
                     loadedMaps[ch] = std::move(map);
