@@ -5,44 +5,28 @@ namespace {
 
 std::atomic<std::uint64_t> g_nextCacheId{1};
 
-struct Slot {
-    std::uint64_t cacheId = 0;
-    std::uint64_t generation = 0;
-    ULONG handle = 0;
-    std::shared_ptr<const EdgeCacheEntry> entry;
-};
-
-constexpr int kSlots = 4;
-
-struct ThreadSlots {
-    Slot slots[kSlots];
-    int next = 0;
-};
-
-ThreadSlots& Slots() {
-    thread_local ThreadSlots slots;
-    return slots;
-}
-
 // Scoped ownership of an OsMng lock.
 class Locked {
-public:
+  public:
     explicit Locked(OsMng::CSuperMutex& m) : m_(m) { m_.lock(); }
     ~Locked() { m_.unlock(); }
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;
 
-private:
+  private:
     OsMng::CSuperMutex& m_;
 };
 
-}  // namespace
+} // namespace
 
 EdgeCache::EdgeCache(OsMng::CSuperMutex& lock) : lock_(lock), id_(g_nextCacheId.fetch_add(1)) {}
 
-EdgeCache::~EdgeCache() { Clear(); }
+EdgeCache::~EdgeCache() {
+    Clear();
+}
 
-std::shared_ptr<const EdgeCacheEntry> EdgeCache::get(ULONG handle, TimeValue t, const EdgeParamCopies& params,
+std::shared_ptr<const EdgeCacheEntry> EdgeCache::get(ULONG handle, TimeValue t,
+                                                     const EdgeParamCopies& params,
                                                      std::uint64_t& generation) {
     Locked held(lock_);
     generation = generation_.load(std::memory_order_relaxed);
@@ -53,36 +37,23 @@ std::shared_ptr<const EdgeCacheEntry> EdgeCache::get(ULONG handle, TimeValue t, 
     return built;
 }
 
-std::shared_ptr<const EdgeCacheEntry> EdgeCache::Get(ULONG handle, TimeValue t, const EdgeParamCopies& params) {
+std::shared_ptr<const EdgeCacheEntry> EdgeCache::Get(ULONG handle, TimeValue t,
+                                                     const EdgeParamCopies& params) {
     std::uint64_t generation;
     return get(handle, t, params, generation);
 }
 
-const EdgeCacheEntry* EdgeCache::Find(ULONG handle, TimeValue t, const EdgeParamCopies& params) {
-    ThreadSlots& ts = Slots();
-    const std::uint64_t now = generation_.load(std::memory_order_relaxed);
-    Slot* reuse = nullptr;
-    for (Slot& s : ts.slots) {
-        if (s.cacheId != id_ || s.handle != handle) continue;
-        if (s.generation == now) return s.entry.get();
-        reuse = &s;   // this node's stale slot
-    }
-    std::uint64_t generation;
-    std::shared_ptr<const EdgeCacheEntry> entry = get(handle, t, params, generation);
-    if (!entry) return nullptr;
-    if (!reuse) {
-        reuse = &ts.slots[ts.next];
-        ts.next = (ts.next + 1) % kSlots;
-    }
-    reuse->cacheId = id_;
-    reuse->generation = generation;
-    reuse->handle = handle;
-    reuse->entry = std::move(entry);
-    return reuse->entry.get();
+EdgeEntryRef EdgeCache::Find(ULONG handle, TimeValue t, const EdgeParamCopies& params) {
+    return PerThreadCache<EdgeCacheEntry>::Lookup(
+        id_, handle, generation_.load(std::memory_order_relaxed), [&] {
+            std::uint64_t generation = 0;
+            std::shared_ptr<const EdgeCacheEntry> entry = get(handle, t, params, generation);
+            return std::make_pair(std::move(entry), generation);
+        });
 }
 
 void EdgeCache::Clear() {
-    std::vector<std::shared_ptr<const EdgeCacheEntry>> released;   // freed outside the lock
+    std::vector<std::shared_ptr<const EdgeCacheEntry>> released; // freed outside the lock
     {
         Locked held(lock_);
         released.swap(entries_);

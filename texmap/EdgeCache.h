@@ -9,13 +9,12 @@
 // that a running shading call still uses stays intact until that call is done.
 //
 // Find is the shading path: each thread keeps its last few entries with the
-// cache's clearing generation; while the generation has not moved, a repeated
-// request for a node answers from the thread's slot without the lock (one relaxed
-// load of a shared counter). Otherwise it goes through Get. It answers the same
-// entry Get would. The pointer stays valid until the calling thread's next Find
-// on any edge cache: the thread's slot holds the entry alive (so a Clear meanwhile
-// frees nothing under it). Slots of a cleared or destroyed cache keep their
-// entries until the thread reuses the slot or ends.
+// cache's clearing generation (PerThreadCache); while the generation has not moved,
+// a repeated request for a node answers from the thread's slot without the lock
+// (one relaxed load of a shared counter). Otherwise it goes through Get. It answers
+// the same entry Get would. The Ref holds the entry alive while it lives (so a Clear
+// meanwhile frees nothing under it). Slots of a cleared or destroyed cache keep
+// their entries until the thread reuses the slot or ends.
 //
 // Threads: Get and Find from any thread; Clear from any thread (the map calls it
 // on the user-interface thread). The lock must outlive the cache.
@@ -29,28 +28,32 @@
 #include "osmng/CSuperMutex.h"
 #include "texmap/EdgeCacheEntry.h"
 #include "texmap/EdgeParams.h"
+#include "texmap/PerThreadCache.h"
+
+using EdgeEntryRef = PerThreadCache<EdgeCacheEntry>::Ref;
 
 class EdgeCache {
-public:
+  public:
     explicit EdgeCache(OsMng::CSuperMutex& lock);
-    ~EdgeCache();   // clears
+    ~EdgeCache(); // clears
     EdgeCache(const EdgeCache&) = delete;
     EdgeCache& operator=(const EdgeCache&) = delete;
 
-    std::shared_ptr<const EdgeCacheEntry> Get(ULONG nodeHandle, TimeValue t, const EdgeParamCopies& params);
-    const EdgeCacheEntry* Find(ULONG nodeHandle, TimeValue t, const EdgeParamCopies& params);
+    std::shared_ptr<const EdgeCacheEntry> Get(ULONG nodeHandle, TimeValue t,
+                                              const EdgeParamCopies& params);
+    EdgeEntryRef Find(ULONG nodeHandle, TimeValue t, const EdgeParamCopies& params);
     void Clear();
 
     int Size();
     // Number of Clear calls so far.
     std::uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
 
-private:
+  private:
     // Get that also answers the generation the entry belongs to.
-    std::shared_ptr<const EdgeCacheEntry> get(ULONG nodeHandle, TimeValue t, const EdgeParamCopies& params,
-                                              std::uint64_t& generation);
+    std::shared_ptr<const EdgeCacheEntry>
+    get(ULONG nodeHandle, TimeValue t, const EdgeParamCopies& params, std::uint64_t& generation);
     OsMng::CSuperMutex& lock_;
     std::vector<std::shared_ptr<const EdgeCacheEntry>> entries_;
     std::atomic<std::uint64_t> generation_{0};
-    const std::uint64_t id_;   // never reused, so a new cache never matches an old one's slots
+    const std::uint64_t id_; // never reused, so a new cache never matches an old one's slots
 };

@@ -28,7 +28,9 @@ constexpr std::int64_t kMaxIds = std::int64_t(1) << 25;
 constexpr int kScanLimit = 16;
 constexpr int kMaxSubdivisions = 16;
 
-bool Finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool Finite(const Point3& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
 
 // Candidate order of the scan: the smaller distance, then the earlier segment,
 // then foot (0) before first end (1) before second end (2).
@@ -55,7 +57,9 @@ void OfferSegment(const Point3& p, const EdgeSegment& s, int id, Best& best, Poi
 }
 
 // Floor of (x - origin) / size in float, as a cell coordinate.
-float CellCoord(float x, float origin, float size) { return std::floor((x - origin) / size); }
+float CellCoord(float x, float origin, float size) {
+    return std::floor((x - origin) / size);
+}
 
 // 2D geometry in double for the sub-cell bounds.
 struct Box2d {
@@ -89,8 +93,10 @@ bool SegmentHitsBox(double ax, double ay, double bx, double by, const Box2d& b) 
             continue;
         }
         const double r = q[i] / p[i];
-        if (p[i] < 0.0) t0 = std::max(t0, r);
-        else t1 = std::min(t1, r);
+        if (p[i] < 0.0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
         if (t0 > t1) return false;
     }
     return true;
@@ -101,15 +107,18 @@ double SegmentBoxDistance(const EdgeSegment& s, const Box2d& b) {
     if (SegmentHitsBox(ax, ay, bx, by, b)) return 0.0;
     double d = std::min(PointBoxDistance(ax, ay, b), PointBoxDistance(bx, by, b));
     const double cx[4] = {b.x0, b.x1, b.x0, b.x1}, cy[4] = {b.y0, b.y0, b.y1, b.y1};
-    for (int k = 0; k < 4; ++k) d = std::min(d, PointSegmentDistance2d(cx[k], cy[k], ax, ay, bx, by));
+    for (int k = 0; k < 4; ++k)
+        d = std::min(d, PointSegmentDistance2d(cx[k], cy[k], ax, ay, bx, by));
     return d;
 }
 
 // The qualification of one candidate edge; the face tests are called only when
 // their switch is on and the edge is not open.
 template <class Coplanar, class Smooth, class Material>
-bool Qualifies(const EdgeParams& p, bool selected, bool open, Coplanar coplanar, Smooth smooth, Material material) {
-    if (!p.selectionOnly && !p.complanarOn && !p.smoothOn && !p.openEdges && !p.matIdOn) return true;
+bool Qualifies(const EdgeParams& p, bool selected, bool open, Coplanar coplanar, Smooth smooth,
+               Material material) {
+    if (!p.selectionOnly && !p.complanarOn && !p.smoothOn && !p.openEdges && !p.matIdOn)
+        return true;
     const bool sel = p.selectionOnly && selected;
     const bool opn = p.openEdges && open;
     const bool cop = p.complanarOn && !open && coplanar();
@@ -127,12 +136,13 @@ bool Coplanar(const Point3& n0, const Point3& n1, float angleRad) {
     return std::acos(dot) < angleRad;
 }
 
-}  // namespace
+} // namespace
 
-bool PointSegmentDistance(const Point3& p, const Point3& a, const Point3& b, float& distance, Point3& foot) {
+bool PointSegmentDistance(const Point3& p, const Point3& a, const Point3& b, float& distance,
+                          Point3& foot) {
     const Point3 w = b - a;
     const float u = ((p - a) % w) / (w % w);
-    if (!(u >= 0.0f && u <= 1.0f)) return false;   // also a zero-length segment (NaN)
+    if (!(u >= 0.0f && u <= 1.0f)) return false; // also a zero-length segment (NaN)
     foot = a + w * u;
     distance = (p - foot).Length();
     return true;
@@ -151,8 +161,12 @@ static bool SmoothTest(DWORD g0, DWORD g1, int mode) {
     return false;
 }
 
-bool MeshSmoothTest(const Face& f0, const Face& f1, int mode) { return SmoothTest(f0.smGroup, f1.smGroup, mode); }
-bool PolySmoothTest(const MNFace& f0, const MNFace& f1, int mode) { return SmoothTest(f0.smGroup, f1.smGroup, mode); }
+bool MeshSmoothTest(const Face& f0, const Face& f1, int mode) {
+    return SmoothTest(f0.smGroup, f1.smGroup, mode);
+}
+bool PolySmoothTest(const MNFace& f0, const MNFace& f1, int mode) {
+    return SmoothTest(f0.smGroup, f1.smGroup, mode);
+}
 
 bool MaterialTest(MtlID m0, MtlID m1, const EdgeParams& p) {
     const int a = m0, b = m1;
@@ -161,8 +175,10 @@ bool MaterialTest(MtlID m0, MtlID m1, const EdgeParams& p) {
         if (p.matIdEq == 1) return a != b;
         return false;
     }
-    if (p.matIdEq == 0) return (a == p.rangeId1 && b == p.rangeId2) || (a == p.rangeId2 && b == p.rangeId1);
-    if (p.matIdEq == 1) return (a != p.rangeId1 && b != p.rangeId2) || (a != p.rangeId2 && b != p.rangeId1);
+    if (p.matIdEq == 0)
+        return (a == p.rangeId1 && b == p.rangeId2) || (a == p.rangeId2 && b == p.rangeId1);
+    if (p.matIdEq == 1)
+        return (a != p.rangeId1 && b != p.rangeId2) || (a != p.rangeId2 && b != p.rangeId1);
     return false;
 }
 
@@ -187,7 +203,7 @@ void ExpandMax(const Point3& p, Point3& c) {
 }
 
 std::mutex& SceneEvaluationLock() {
-    static auto* m = new std::mutex();   // never destroyed: render threads may outlive statics
+    static auto* m = new std::mutex(); // never destroyed: render threads may outlive statics
     return *m;
 }
 
@@ -195,7 +211,8 @@ EdgeCacheEntry::EdgeCacheEntry(ULONG handle, const EdgeParams& p) : nodeHandle(h
     if (params.cellMult < 1) params.cellMult = 1;
 }
 
-std::shared_ptr<EdgeCacheEntry> EdgeCacheEntry::Build(ULONG handle, TimeValue t, const EdgeParams& params) {
+std::shared_ptr<EdgeCacheEntry> EdgeCacheEntry::Build(ULONG handle, TimeValue t,
+                                                      const EdgeParams& params) {
     std::shared_ptr<EdgeCacheEntry> e;
     {
         std::lock_guard<std::mutex> lock(SceneEvaluationLock());
@@ -217,7 +234,7 @@ std::shared_ptr<EdgeCacheEntry> EdgeCacheEntry::Build(ULONG handle, TimeValue t,
             }
         }
     }
-    e->endCollection();   // the grid needs no host data
+    e->endCollection(); // the grid needs no host data
     e->BuildGrid();
     return e;
 }
@@ -243,9 +260,10 @@ void EdgeCacheEntry::addSegment(const Point3& a, const Point3& b) {
 }
 
 void EdgeCacheEntry::endCollection() {
-    cellSize = segments.empty() ? 0.0f
-                                : static_cast<float>(totalLength_ / static_cast<double>(segments.size()) *
-                                                     params.cellMult);
+    cellSize = segments.empty()
+                   ? 0.0f
+                   : static_cast<float>(totalLength_ / static_cast<double>(segments.size()) *
+                                        params.cellMult);
 }
 
 void EdgeCacheEntry::CollectMeshEdges(const Mesh& mesh) {
@@ -264,13 +282,15 @@ void EdgeCacheEntry::CollectPolyEdges(const MNMesh& mesh) {
 
 void EdgeCacheEntry::CollectSegments(std::span<const EdgeSegment> given) {
     beginCollection();
-    for (const EdgeSegment& s : given) addSegment(s.a, s.b);
+    for (const EdgeSegment& s : given)
+        addSegment(s.a, s.b);
     endCollection();
     BuildGrid();
 }
 
 int EdgeCacheEntry::SubdividedCellCount() const {
-    return static_cast<int>(std::count_if(subBase_.begin(), subBase_.end(), [](int b) { return b >= 0; }));
+    return static_cast<int>(
+        std::count_if(subBase_.begin(), subBase_.end(), [](int b) { return b >= 0; }));
 }
 
 void EdgeCacheEntry::collectMesh(const Mesh& mesh) {
@@ -282,7 +302,10 @@ void EdgeCacheEntry::collectMesh(const Mesh& mesh) {
         const int f0 = static_cast<int>(e.f[0]), f1 = static_cast<int>(e.f[1]);
         const bool ok = Qualifies(
             params, e.Selected(faces, mesh.edgeSel) != 0, open,
-            [&] { return Coplanar(Normalize(MeshFaceNormal(mesh, f0)), Normalize(MeshFaceNormal(mesh, f1)), params.angleRad); },
+            [&] {
+                return Coplanar(Normalize(MeshFaceNormal(mesh, f0)),
+                                Normalize(MeshFaceNormal(mesh, f1)), params.angleRad);
+            },
             [&] { return MeshSmoothTest(faces[f0], faces[f1], params.smoothEq); },
             [&] { return MeshMaterialTest(mesh, f0, f1, params); });
         if (ok) addSegment(mesh.verts[e.v[0]], mesh.verts[e.v[1]]);
@@ -303,7 +326,10 @@ void EdgeCacheEntry::collectPoly(const MNMesh& mesh) {
         const bool open = !live1 || !live2;
         const bool ok = Qualifies(
             params, e.GetFlag(MN_SEL), open,
-            [&] { return Coplanar(mesh.GetFaceNormal(e.f1, true), mesh.GetFaceNormal(e.f2, true), params.angleRad); },
+            [&] {
+                return Coplanar(mesh.GetFaceNormal(e.f1, true), mesh.GetFaceNormal(e.f2, true),
+                                params.angleRad);
+            },
             [&] { return PolySmoothTest(mesh.f[e.f1], mesh.f[e.f2], params.smoothEq); },
             [&] { return PolyMaterialTest(mesh.f[e.f1], mesh.f[e.f2], params); });
         if (ok) addSegment(mesh.v[e.v1].p, mesh.v[e.v2].p);
@@ -321,19 +347,21 @@ void EdgeCacheEntry::BuildGrid() {
     subBound_.clear();
     subdivisions_ = 0;
     if (segments.empty()) return;
-    if (cellSize < params.distance) cellSize = static_cast<float>(params.cellMult) * params.distance;
+    if (cellSize < params.distance)
+        cellSize = static_cast<float>(params.cellMult) * params.distance;
 
     const std::int64_t n = static_cast<std::int64_t>(segments.size());
     const std::int64_t cellCap = std::min(std::max(4 * n, std::int64_t(4096)), kMaxCells);
     const std::int64_t idCap = std::min(std::max(64 * n, std::int64_t(1) << 20), kMaxIds);
     const Point3 extent = boxMax - boxMin;
-    std::vector<int> block;   // per segment: column0, column1, row0, row1
+    std::vector<int> block; // per segment: column0, column1, row0, row1
     for (;;) {
-        if (!(cellSize >= kMinCellSize) || !std::isfinite(cellSize)) return;   // no grid
+        if (!(cellSize >= kMinCellSize) || !std::isfinite(cellSize)) return; // no grid
         const float qx = std::fabs(extent.x / cellSize), qy = std::fabs(extent.y / cellSize);
         double growth = 1.25;
         if (qx < 1e9f && qy < 1e9f) {
-            const std::int64_t w = static_cast<std::int64_t>(qx) + 3, h = static_cast<std::int64_t>(qy) + 3;
+            const std::int64_t w = static_cast<std::int64_t>(qx) + 3,
+                               h = static_cast<std::int64_t>(qy) + 3;
             if (w * h <= cellCap) {
                 gridWidth = static_cast<int>(w);
                 gridHeight = static_cast<int>(h);
@@ -342,8 +370,10 @@ void EdgeCacheEntry::BuildGrid() {
                 std::int64_t ids = 0;
                 for (size_t i = 0; i < segments.size(); ++i) {
                     const EdgeSegment& s = segments[i];
-                    const float ca = CellCoord(s.a.x, gridOrigin.x, cellSize), cb = CellCoord(s.b.x, gridOrigin.x, cellSize);
-                    const float ra = CellCoord(s.a.y, gridOrigin.y, cellSize), rb = CellCoord(s.b.y, gridOrigin.y, cellSize);
+                    const float ca = CellCoord(s.a.x, gridOrigin.x, cellSize),
+                                cb = CellCoord(s.b.x, gridOrigin.x, cellSize);
+                    const float ra = CellCoord(s.a.y, gridOrigin.y, cellSize),
+                                rb = CellCoord(s.b.y, gridOrigin.y, cellSize);
                     int* bl = &block[4 * i];
                     bl[0] = std::clamp(static_cast<int>(std::min(ca, cb)) - 1, 0, gridWidth - 1);
                     bl[1] = std::clamp(static_cast<int>(std::max(ca, cb)) + 1, 0, gridWidth - 1);
@@ -352,9 +382,11 @@ void EdgeCacheEntry::BuildGrid() {
                     ids += std::int64_t(bl[1] - bl[0] + 1) * (bl[3] - bl[2] + 1);
                 }
                 if (ids <= idCap) break;
-                growth = std::max(growth, std::sqrt(static_cast<double>(ids) / static_cast<double>(idCap)));
+                growth = std::max(growth,
+                                  std::sqrt(static_cast<double>(ids) / static_cast<double>(idCap)));
             } else {
-                growth = std::max(growth, std::sqrt(static_cast<double>(w * h) / static_cast<double>(cellCap)));
+                growth = std::max(
+                    growth, std::sqrt(static_cast<double>(w * h) / static_cast<double>(cellCap)));
             }
         } else {
             growth = std::max(qx, qy) / 1e6;
@@ -369,9 +401,11 @@ void EdgeCacheEntry::BuildGrid() {
     for (size_t i = 0; i < segments.size(); ++i) {
         const int* bl = &block[4 * i];
         for (int r = bl[2]; r <= bl[3]; ++r)
-            for (int c = bl[0]; c <= bl[1]; ++c) ++cellStart_[static_cast<size_t>(r) * gridWidth + c + 1];
+            for (int c = bl[0]; c <= bl[1]; ++c)
+                ++cellStart_[static_cast<size_t>(r) * gridWidth + c + 1];
     }
-    for (size_t c = 0; c < cells; ++c) cellStart_[c + 1] += cellStart_[c];
+    for (size_t c = 0; c < cells; ++c)
+        cellStart_[c + 1] += cellStart_[c];
     cellIds_.resize(cellStart_[cells]);
     std::vector<int> fill(cellStart_.begin(), cellStart_.end() - 1);
     for (size_t i = 0; i < segments.size(); ++i) {
@@ -387,13 +421,16 @@ void EdgeCacheEntry::buildSubCells() {
     const size_t cells = static_cast<size_t>(gridWidth) * gridHeight;
     const double meanLength = totalLength_ / static_cast<double>(segments.size());
     if (!(meanLength > 0.0)) return;
-    subdivisions_ = static_cast<int>(std::clamp(std::ceil(cellSize / (0.5 * meanLength)), 2.0, double(kMaxSubdivisions)));
+    subdivisions_ = static_cast<int>(
+        std::clamp(std::ceil(cellSize / (0.5 * meanLength)), 2.0, double(kMaxSubdivisions)));
     subSize_ = cellSize / static_cast<float>(subdivisions_);
     subRadius_ = static_cast<float>(std::max(meanLength, static_cast<double>(subSize_)));
     const int s = subdivisions_;
-    const double maxAbs = std::max({std::fabs(boxMin.x), std::fabs(boxMin.y), std::fabs(boxMax.x), std::fabs(boxMax.y)});
+    const double maxAbs = std::max(
+        {std::fabs(boxMin.x), std::fabs(boxMin.y), std::fabs(boxMax.x), std::fabs(boxMax.y)});
     const double margin = 1e-5 * (maxAbs + cellSize + subRadius_);
-    const std::int64_t budget = std::min(std::max(std::int64_t(64) * std::int64_t(segments.size()), std::int64_t(1) << 20), kMaxIds);
+    const std::int64_t budget = std::min(
+        std::max(std::int64_t(64) * std::int64_t(segments.size()), std::int64_t(1) << 20), kMaxIds);
     std::int64_t used = 0;
 
     subBase_.assign(cells, -1);
@@ -407,15 +444,18 @@ void EdgeCacheEntry::buildSubCells() {
     for (size_t cell = 0; cell < cells; ++cell) {
         const int begin = cellStart_[cell], end = cellStart_[cell + 1];
         if (end - begin <= kScanLimit) continue;
-        const int col = static_cast<int>(cell % gridWidth), row = static_cast<int>(cell / gridWidth);
+        const int col = static_cast<int>(cell % gridWidth),
+                  row = static_cast<int>(cell / gridWidth);
         const double x0 = static_cast<double>(gridOrigin.x) + static_cast<double>(col) * cellSize;
         const double y0 = static_cast<double>(gridOrigin.y) + static_cast<double>(row) * cellSize;
         items.clear();
         for (int k = begin; k < end; ++k) {
             const int id = cellIds_[k];
             const EdgeSegment& seg = segments[id];
-            const double lo[2] = {std::min(seg.a.x, seg.b.x) - subRadius_ - x0, std::min(seg.a.y, seg.b.y) - subRadius_ - y0};
-            const double hi[2] = {std::max(seg.a.x, seg.b.x) + subRadius_ - x0, std::max(seg.a.y, seg.b.y) + subRadius_ - y0};
+            const double lo[2] = {std::min(seg.a.x, seg.b.x) - subRadius_ - x0,
+                                  std::min(seg.a.y, seg.b.y) - subRadius_ - y0};
+            const double hi[2] = {std::max(seg.a.x, seg.b.x) + subRadius_ - x0,
+                                  std::max(seg.a.y, seg.b.y) + subRadius_ - y0};
             const int sx0 = std::clamp(static_cast<int>(std::floor(lo[0] / subSize_)), 0, s - 1);
             const int sx1 = std::clamp(static_cast<int>(std::floor(hi[0] / subSize_)), 0, s - 1);
             const int sy0 = std::clamp(static_cast<int>(std::floor(lo[1] / subSize_)), 0, s - 1);
@@ -423,14 +463,16 @@ void EdgeCacheEntry::buildSubCells() {
             if (lo[0] > cellSize || lo[1] > cellSize || hi[0] < 0.0 || hi[1] < 0.0) continue;
             for (int sy = sy0; sy <= sy1; ++sy)
                 for (int sx = sx0; sx <= sx1; ++sx) {
-                    const Box2d box{x0 + sx * static_cast<double>(subSize_), y0 + sy * static_cast<double>(subSize_),
-                                    x0 + (sx + 1) * static_cast<double>(subSize_), y0 + (sy + 1) * static_cast<double>(subSize_)};
+                    const Box2d box{x0 + sx * static_cast<double>(subSize_),
+                                    y0 + sy * static_cast<double>(subSize_),
+                                    x0 + (sx + 1) * static_cast<double>(subSize_),
+                                    y0 + (sy + 1) * static_cast<double>(subSize_)};
                     const double d = SegmentBoxDistance(seg, box) - margin;
                     if (d > subRadius_) continue;
                     items.push_back({sy * s + sx, static_cast<float>(std::max(d, 0.0)), id});
                 }
         }
-        if (used + static_cast<std::int64_t>(items.size()) > budget) continue;   // this cell scans
+        if (used + static_cast<std::int64_t>(items.size()) > budget) continue; // this cell scans
         used += static_cast<std::int64_t>(items.size());
         std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
             if (a.sub != b.sub) return a.sub < b.sub;
@@ -453,20 +495,23 @@ std::optional<EdgeGridCell> EdgeCacheEntry::CellAt(const Point3& p) const {
     if (gridWidth == 0 || cellSize < kMinCellSize) return std::nullopt;
     const Point3 d = (p - gridOrigin) / cellSize;
     const float col = std::floor(d.x), row = std::floor(d.y);
-    if (!(col >= 0.0f && col < static_cast<float>(gridWidth) && row >= 0.0f && row < static_cast<float>(gridHeight)))
+    if (!(col >= 0.0f && col < static_cast<float>(gridWidth) && row >= 0.0f &&
+          row < static_cast<float>(gridHeight)))
         return std::nullopt;
     EdgeGridCell cell;
     cell.column = static_cast<int>(col);
     cell.row = static_cast<int>(row);
     const size_t index = static_cast<size_t>(cell.row) * gridWidth + cell.column;
-    cell.segmentIds = std::span<const int>(cellIds_.data() + cellStart_[index], cellIds_.data() + cellStart_[index + 1]);
+    cell.segmentIds = std::span<const int>(cellIds_.data() + cellStart_[index],
+                                           cellIds_.data() + cellStart_[index + 1]);
     return cell;
 }
 
-void EdgeCacheEntry::scanIds(const Point3& p, std::span<const int> ids, float& bestDistance, int& bestId,
-                             int& bestKind, Point3& nearest) const {
+void EdgeCacheEntry::scanIds(const Point3& p, std::span<const int> ids, float& bestDistance,
+                             int& bestId, int& bestKind, Point3& nearest) const {
     Best best{bestDistance, bestId, bestKind};
-    for (int id : ids) OfferSegment(p, segments[id], id, best, nearest);
+    for (int id : ids)
+        OfferSegment(p, segments[id], id, best, nearest);
     bestDistance = best.distance;
     bestId = best.id;
     bestKind = best.kind;
@@ -499,7 +544,8 @@ float EdgeCacheEntry::NearestEdgeDistance(const Point3& p, Point3& nearest) cons
     const int sy = std::clamp(static_cast<int>(std::floor((p.y - y0) / subSize_)), 0, last);
     const int sub = base + sy * subdivisions_ + sx;
     Best best;
-    for (int k = subStart_[sub], end = subStart_[sub + 1]; k < end && !(subBound_[k] > best.distance); ++k)
+    for (int k = subStart_[sub], end = subStart_[sub + 1];
+         k < end && !(subBound_[k] > best.distance); ++k)
         OfferSegment(p, segments[subIds_[k]], subIds_[k], best, nearest);
     if (best.distance <= subRadius_) return best.distance;
     // Farther than the lists reach: the whole cell decides.

@@ -61,8 +61,8 @@ class MNMesh;
 class Object;
 
 struct EdgeSegment {
-    Point3 a;   // first end
-    Point3 b;   // second end
+    Point3 a; // first end
+    Point3 b; // second end
 };
 
 // One cell of the grid: its column and row and the indices of the segments it
@@ -78,7 +78,8 @@ constexpr float kNoEdgeDistance = 1e9f;
 // True when the perpendicular foot of p on segment a-b lies on it (0 <= u <= 1,
 // u = ((p - a) . w) / |w|^2 with w = b - a, in float); then foot = a + w * u and
 // distance = |p - foot|. A zero-length segment has no foot.
-bool PointSegmentDistance(const Point3& p, const Point3& a, const Point3& b, float& distance, Point3& foot);
+bool PointSegmentDistance(const Point3& p, const Point3& a, const Point3& b, float& distance,
+                          Point3& foot);
 // (P1 - P0) x (P2 - P0), not normalised.
 Point3 MeshFaceNormal(const Mesh& mesh, int face);
 // On the bitwise and of the two smoothing groups: mode 0 (Equals) non-zero, mode 1
@@ -98,7 +99,7 @@ void ExpandMax(const Point3& p, Point3& corner);
 std::mutex& SceneEvaluationLock();
 
 class EdgeCacheEntry {
-public:
+  public:
     EdgeCacheEntry(ULONG nodeHandle, const EdgeParams& params);
 
     // Looks the node up, evaluates its world state at t (hidden nodes too) and
@@ -106,7 +107,8 @@ public:
     // conversion to a polygon object (the converted copy is deleted). Null when the
     // node or its object is missing; an entry without segments when the object
     // gives no mesh. Host calls run under SceneEvaluationLock, the grid after it.
-    static std::shared_ptr<EdgeCacheEntry> Build(ULONG nodeHandle, TimeValue t, const EdgeParams& params);
+    static std::shared_ptr<EdgeCacheEntry> Build(ULONG nodeHandle, TimeValue t,
+                                                 const EdgeParams& params);
 
     // Collect the qualifying edges in edge order (replacing earlier segments), then
     // set cellSize and build the grid.
@@ -128,8 +130,8 @@ public:
     float NearestEdgeDistanceScan(const Point3& p, Point3& nearest) const;
 
     ULONG nodeHandle;
-    Object* object = nullptr;   // the world state's object at the build; never dereferenced later
-    EdgeParams params;          // the copies in force at the build
+    Object* object = nullptr; // the world state's object at the build; never dereferenced later
+    EdgeParams params;        // the copies in force at the build
     std::vector<EdgeSegment> segments;
     float cellSize = 0.0f;
     Point3 boxMin, boxMax;
@@ -137,27 +139,27 @@ public:
     int gridHeight = 0;
     Point3 gridOrigin;
 
-private:
+  private:
     void beginCollection();
     void collectMesh(const Mesh& mesh);
     void collectPoly(const MNMesh& mesh);
     void addSegment(const Point3& a, const Point3& b);
-    void endCollection();   // cellSize from the mean length
+    void endCollection(); // cellSize from the mean length
     void buildSubCells();
     // Least (distance, index, candidate) over the ids, starting from best.
     void scanIds(const Point3& p, std::span<const int> ids, float& best, int& bestId, int& bestKind,
                  Point3& nearest) const;
 
     double totalLength_ = 0.0;
-    std::vector<int> cellStart_;      // gridWidth * gridHeight + 1 offsets into cellIds_
+    std::vector<int> cellStart_; // gridWidth * gridHeight + 1 offsets into cellIds_
     std::vector<int> cellIds_;
     // Sub-cells of the large cells: subBase_[cell] is the first sub-cell of the
     // cell (subdivisions_ x subdivisions_ of them, row by row) or -1.
     int subdivisions_ = 0;
     float subSize_ = 0.0f;
-    float subRadius_ = 0.0f;   // every listed segment lies within this of its sub-cell
+    float subRadius_ = 0.0f; // every listed segment lies within this of its sub-cell
     std::vector<int> subBase_;
-    std::vector<int> subStart_;      // per sub-cell offsets into subIds_ / subBound_
-    std::vector<int> subIds_;        // the cell's segments within subRadius_, by bound
-    std::vector<float> subBound_;    // lower bound of the distance from the sub-cell
+    std::vector<int> subStart_;   // per sub-cell offsets into subIds_ / subBound_
+    std::vector<int> subIds_;     // the cell's segments within subRadius_, by bound
+    std::vector<float> subBound_; // lower bound of the distance from the sub-cell
 };

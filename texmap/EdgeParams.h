@@ -13,24 +13,24 @@
 #include <atomic>
 
 struct EdgeParams {
-    float distance = 0.1f;                  // "Distance", world units
-    float angleRad = 0.1f * 0.017453292f;   // "Angle" in radians
-    bool selectionOnly = false;             // "Selection_only"
-    bool openEdges = false;                 // "open edges"
-    bool smoothOn = false;                  // "smooth"
-    int smoothEq = 1;                       // "smooth_eq": 0 Equals, 1 Difference
-    bool matIdOn = false;                   // "matid"
-    int matIdEq = 1;                        // "matid_eq": 0 Equals, 1 Difference
-    bool complanarOn = false;               // "complanar"
-    int combineMode = 1;                    // "conditions": 0 And, 1 Or
-    int cellMult = 2;                       // "c_mult" (at least 1)
-    bool matIdRangeOn = false;              // "matId_range"
-    int rangeId1 = 0;                       // "MatId1" - 1 (0-based)
-    int rangeId2 = 0;                       // "MatId2" - 1
+    float distance = 0.1f;                // "Distance", world units
+    float angleRad = 0.1f * 0.017453292f; // "Angle" in radians
+    bool selectionOnly = false;           // "Selection_only"
+    bool openEdges = false;               // "open edges"
+    bool smoothOn = false;                // "smooth"
+    int smoothEq = 1;                     // "smooth_eq": 0 Equals, 1 Difference
+    bool matIdOn = false;                 // "matid"
+    int matIdEq = 1;                      // "matid_eq": 0 Equals, 1 Difference
+    bool complanarOn = false;             // "complanar"
+    int combineMode = 1;                  // "conditions": 0 And, 1 Or
+    int cellMult = 2;                     // "c_mult" (at least 1)
+    bool matIdRangeOn = false;            // "matId_range"
+    int rangeId1 = 0;                     // "MatId1" - 1 (0-based)
+    int rangeId2 = 0;                     // "MatId2" - 1
 };
 
 class EdgeParamCopies {
-public:
+  public:
     EdgeParamCopies() { Store(EdgeParams()); }
     explicit EdgeParamCopies(const EdgeParams& p) { Store(p); }
     EdgeParamCopies(const EdgeParamCopies& o) { Store(o.Load()); }
@@ -77,7 +77,7 @@ public:
     float Distance() const { return distance_.load(kOrder); }
     void SetDistance(float d) { distance_.store(d, kOrder); }
 
-private:
+  private:
     static constexpr std::memory_order kOrder = std::memory_order_relaxed;
     std::atomic<float> distance_, angleRad_;
     std::atomic<bool> selectionOnly_, openEdges_, smoothOn_;

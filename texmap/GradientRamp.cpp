@@ -232,12 +232,16 @@ AColor RampPlainColorAt(std::span<const RampMarker> m, float t) {
     return base;
 }
 
-GradientRamp::GradientRamp() {
+namespace {
+std::atomic<std::uint64_t> g_nextRampId{1};
+}
+
+GradientRamp::GradientRamp() : id_(g_nextRampId.fetch_add(1)) {
     publish();
 }
 
 GradientRamp::GradientRamp(const GradientRamp& other)
-    : markerSize(other.markerSize), markers_(other.markers_) {
+    : markerSize(other.markerSize), markers_(other.markers_), id_(g_nextRampId.fetch_add(1)) {
     publish();
 }
 
@@ -251,15 +255,24 @@ GradientRamp& GradientRamp::operator=(const GradientRamp& other) {
 }
 
 RampSnapshot GradientRamp::Snapshot() const {
-    return snapshot_.load(std::memory_order_acquire);
+    std::lock_guard<std::mutex> lock(publishMutex_);
+    return snapshot_;
+}
+
+RampView GradientRamp::View() const {
+    return PerThreadCache<RampMarkers>::Lookup(
+        id_, 0, version_.load(std::memory_order_relaxed), [&] {
+            std::lock_guard<std::mutex> lock(publishMutex_);
+            return std::make_pair(snapshot_, version_.load(std::memory_order_relaxed));
+        });
 }
 
 AColor GradientRamp::ColorAt(float t, ShadeContext& sc) const {
-    return RampColorAt(*Snapshot(), t, sc);
+    return RampColorAt(*View(), t, sc);
 }
 
 Point3 GradientRamp::PerturbAt(float t, ShadeContext& sc, const Point3& dir) const {
-    return RampPerturbAt(*Snapshot(), t, sc, dir);
+    return RampPerturbAt(*View(), t, sc, dir);
 }
 
 RampMarker* GradientRamp::MutableMarker(int i) {
@@ -412,5 +425,8 @@ int GradientRamp::sortAndMerge(int tracked) {
 }
 
 void GradientRamp::publish() {
-    snapshot_.store(std::make_shared<const RampMarkers>(markers_), std::memory_order_release);
+    RampSnapshot next = std::make_shared<const RampMarkers>(markers_);
+    std::lock_guard<std::mutex> lock(publishMutex_);
+    snapshot_.swap(next); // `next` releases the previous snapshot after the unlock
+    version_.fetch_add(1, std::memory_order_relaxed);
 }

@@ -11,9 +11,11 @@
 // Threads. The marker list belongs to the user-interface thread: every operation
 // of GradientRamp except ColorAt, PerturbAt and Snapshot runs there. Render
 // threads never read that list: every editing operation ends by publishing an
-// immutable copy (a snapshot, swapped in atomically), and ColorAt / PerturbAt
-// evaluate the snapshot current when they start. A shading call takes one
-// Snapshot() and evaluates it (RampColorAt, RampPerturbAt) as often as it needs;
+// immutable copy (a snapshot) with a new version number, and ColorAt / PerturbAt
+// evaluate the snapshot current when they start. A shading call takes one View()
+// (the calling thread's copy of the current snapshot, found without a shared lock
+// while the version has not moved) or one Snapshot() (shared ownership, under a
+// short lock) and evaluates it (RampColorAt, RampPerturbAt) as often as it needs;
 // the copy stays intact however the list changes meanwhile. The marker maps are not
 // owned by the ramp: whoever holds them (the map's references) keeps them alive
 // while a snapshot that names them is in use.
@@ -27,13 +29,16 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
 #include "platform/base/MaxTypes.h"
 #include "platform/geom/Color.h"
 #include "platform/geom/Point3.h"
+#include "texmap/PerThreadCache.h"
 
 class ShadeContext;
 class Texmap;
@@ -97,6 +102,7 @@ class RampMarker {
 using RampMarkers = std::vector<RampMarker>;
 // An immutable marker list as render threads evaluate it.
 using RampSnapshot = std::shared_ptr<const RampMarkers>;
+using RampView = PerThreadCache<RampMarkers>::Ref;
 
 // Evaluations of a marker list (sorted and merged; see the invariants above).
 // RampColorAt clamps t (above 1 to 1, then below 0.0001 to 0) and returns a
@@ -118,6 +124,7 @@ class GradientRamp {
 
     // Render threads: the snapshot current now, and evaluations of it.
     RampSnapshot Snapshot() const;
+    RampView View() const;
     AColor ColorAt(float t, ShadeContext& sc) const;
     Point3 PerturbAt(float t, ShadeContext& sc, const Point3& dir) const;
 
@@ -175,5 +182,8 @@ class GradientRamp {
     int sortAndMerge(int tracked);
     void publish();
     RampMarkers markers_;
-    std::atomic<std::shared_ptr<const RampMarkers>> snapshot_;
+    mutable std::mutex publishMutex_; // guards snapshot_
+    RampSnapshot snapshot_;
+    std::atomic<std::uint64_t> version_{0};
+    std::uint64_t id_; // never reused
 };

@@ -15,7 +15,9 @@
 
 namespace {
 
-Point3 P(float x, float y, float z) { return Point3(x, y, z); }
+Point3 P(float x, float y, float z) {
+    return Point3(x, y, z);
+}
 
 TEST(PointSegmentDistance, FootOnTheSegmentEndsIncluded) {
     const Point3 a(0, 0, 0), b(2, 0, 0);
@@ -26,8 +28,8 @@ TEST(PointSegmentDistance, FootOnTheSegmentEndsIncluded) {
         Point3 foot;
     } cases[] = {
         {P(1, 1, 0), true, 1.0f, P(1, 0, 0)},
-        {P(0, 0, 3), true, 3.0f, P(0, 0, 0)},     // u = 0 counts
-        {P(2, -2, 0), true, 2.0f, P(2, 0, 0)},    // u = 1 counts
+        {P(0, 0, 3), true, 3.0f, P(0, 0, 0)},  // u = 0 counts
+        {P(2, -2, 0), true, 2.0f, P(2, 0, 0)}, // u = 1 counts
         {P(-0.5f, 1, 0), false, 0.0f, P(0, 0, 0)},
         {P(2.5f, 0, 0), false, 0.0f, P(0, 0, 0)},
     };
@@ -42,7 +44,7 @@ TEST(PointSegmentDistance, FootOnTheSegmentEndsIncluded) {
     }
     float d;
     Point3 foot;
-    EXPECT_FALSE(PointSegmentDistance(P(1, 1, 1), a, a, d, foot));   // zero length: ends only
+    EXPECT_FALSE(PointSegmentDistance(P(1, 1, 1), a, a, d, foot)); // zero length: ends only
 }
 
 // Grid(2, 1) with vertex 5 lifted, so faces 2 and 3 lean:
@@ -63,13 +65,15 @@ Mesh QualificationMesh() {
     return m;
 }
 
-const std::pair<int, int> kEdges[] = {{0, 1}, {1, 4}, {4, 0}, {4, 3}, {3, 0}, {1, 2}, {2, 5}, {5, 1}, {5, 4}};
+const std::pair<int, int> kEdges[] = {{0, 1}, {1, 4}, {4, 0}, {4, 3}, {3, 0},
+                                      {1, 2}, {2, 5}, {5, 1}, {5, 4}};
 
 std::vector<int> EdgesOf(const EdgeCacheEntry& e, const Mesh& m) {
     std::vector<int> out;
     for (const EdgeSegment& s : e.segments)
         for (int k = 0; k < 9; ++k)
-            if (s.a == m.verts[kEdges[k].first] && s.b == m.verts[kEdges[k].second]) out.push_back(k);
+            if (s.a == m.verts[kEdges[k].first] && s.b == m.verts[kEdges[k].second])
+                out.push_back(k);
     return out;
 }
 
@@ -81,19 +85,72 @@ struct QualifyCase {
 
 const QualifyCase kQualifyCases[] = {
     {"all off", [](EdgeParams&) {}, {0, 1, 2, 3, 4, 5, 6, 8}},
-    {"and selected", [](EdgeParams& p) { p.combineMode = 0; p.selectionOnly = true; }, {1}},
-    {"or open and smooth difference", [](EdgeParams& p) { p.openEdges = p.smoothOn = true; }, {0, 1, 3, 4, 5, 6, 8}},
-    {"or smooth equals", [](EdgeParams& p) { p.smoothOn = true; p.smoothEq = 0; }, {2}},
+    {"and selected",
+     [](EdgeParams& p) {
+         p.combineMode = 0;
+         p.selectionOnly = true;
+     },
+     {1}},
+    {"or open and smooth difference",
+     [](EdgeParams& p) { p.openEdges = p.smoothOn = true; },
+     {0, 1, 3, 4, 5, 6, 8}},
+    {"or smooth equals",
+     [](EdgeParams& p) {
+         p.smoothOn = true;
+         p.smoothEq = 0;
+     },
+     {2}},
     {"or material difference", [](EdgeParams& p) { p.matIdOn = true; }, {1}},
-    {"material equals", [](EdgeParams& p) { p.matIdOn = true; p.matIdEq = 0; }, {2}},
-    {"range equals k=1", [](EdgeParams& p) { p.matIdOn = p.matIdRangeOn = true; p.matIdEq = 0; }, {2}},
-    {"range difference k=2", [](EdgeParams& p) { p.matIdOn = p.matIdRangeOn = true; p.rangeId1 = p.rangeId2 = 1; }, {2}},
-    {"range equals 1-2 pair", [](EdgeParams& p) { p.matIdOn = p.matIdRangeOn = true; p.matIdEq = 0; p.rangeId2 = 1; }, {1}},
+    {"material equals",
+     [](EdgeParams& p) {
+         p.matIdOn = true;
+         p.matIdEq = 0;
+     },
+     {2}},
+    {"range equals k=1",
+     [](EdgeParams& p) {
+         p.matIdOn = p.matIdRangeOn = true;
+         p.matIdEq = 0;
+     },
+     {2}},
+    {"range difference k=2",
+     [](EdgeParams& p) {
+         p.matIdOn = p.matIdRangeOn = true;
+         p.rangeId1 = p.rangeId2 = 1;
+     },
+     {2}},
+    {"range equals 1-2 pair",
+     [](EdgeParams& p) {
+         p.matIdOn = p.matIdRangeOn = true;
+         p.matIdEq = 0;
+         p.rangeId2 = 1;
+     },
+     {1}},
     {"coplanar 0.1 degree", [](EdgeParams& p) { p.complanarOn = true; }, {2}},
-    {"coplanar 50 degrees", [](EdgeParams& p) { p.complanarOn = true; p.angleRad = 50 * 0.017453292f; }, {1, 2}},
-    {"coplanar at exactly the angle", [](EdgeParams& p) { p.complanarOn = true; p.angleRad = 0.0f; }, {}},
-    {"and open with selected", [](EdgeParams& p) { p.combineMode = 0; p.openEdges = p.selectionOnly = true; }, {}},
-    {"unknown combine mode", [](EdgeParams& p) { p.combineMode = 2; p.openEdges = true; }, {}},
+    {"coplanar 50 degrees",
+     [](EdgeParams& p) {
+         p.complanarOn = true;
+         p.angleRad = 50 * 0.017453292f;
+     },
+     {1, 2}},
+    {"coplanar at exactly the angle",
+     [](EdgeParams& p) {
+         p.complanarOn = true;
+         p.angleRad = 0.0f;
+     },
+     {}},
+    {"and open with selected",
+     [](EdgeParams& p) {
+         p.combineMode = 0;
+         p.openEdges = p.selectionOnly = true;
+     },
+     {}},
+    {"unknown combine mode",
+     [](EdgeParams& p) {
+         p.combineMode = 2;
+         p.openEdges = true;
+     },
+     {}},
 };
 
 class Qualification : public ::testing::TestWithParam<QualifyCase> {};
@@ -126,7 +183,7 @@ TEST(EdgeCacheEntry, PolygonEdgesAllLiveOnesWithoutVisibility) {
     EdgeParams p;
     EdgeCacheEntry all(1, p);
     all.CollectPolyEdges(mm);
-    EXPECT_EQ(static_cast<int>(all.segments.size()), mm.nume);   // e7 too: no visibility test
+    EXPECT_EQ(static_cast<int>(all.segments.size()), mm.nume); // e7 too: no visibility test
 
     // A dead face is no face: its outer edges go, its inner edge becomes open; a dead
     // edge goes.
@@ -148,7 +205,7 @@ TEST(EdgeCacheEntry, PolygonEdgesAllLiveOnesWithoutVisibility) {
     p.smoothEq = 0;
     EdgeCacheEntry smooth(1, p);
     smooth.CollectPolyEdges(mm);
-    EXPECT_EQ(EdgesOf(smooth, m), (std::vector<int>{7}));   // faces 2 and 3 share group 2
+    EXPECT_EQ(EdgesOf(smooth, m), (std::vector<int>{7})); // faces 2 and 3 share group 2
 }
 
 EdgeParams Params(float distance, int cellMult) {
@@ -166,28 +223,32 @@ TEST(EdgeCacheEntry, SingleEdgeCellSizeAndBox) {
     EXPECT_FLOAT_EQ(e.cellSize, 3.0f * std::sqrt(17.0f));
     EdgeCacheEntry wide(1, Params(20.0f, 3));
     wide.CollectSegments(std::vector<EdgeSegment>{{P(1, 2, 3), P(-1, 4, 0)}});
-    EXPECT_EQ(wide.cellSize, 60.0f);   // narrower than Distance: c_mult x Distance
+    EXPECT_EQ(wide.cellSize, 60.0f); // narrower than Distance: c_mult x Distance
 }
 
 // Regression: unpadded, truncating cells gave 1e9 just beyond the box's far side
 // although an edge lay within Distance.
 TEST(EdgeCacheEntry, PaddedGridAnswersBeyondTheBoxOnBothSides) {
     EdgeCacheEntry e(1, Params(1.5f, 1));
-    e.CollectSegments(std::vector<EdgeSegment>{{P(0, 0, 0), P(2, 0, 0)}, {P(7.9f, 0, 0), P(9.9f, 0, 0)}});
+    e.CollectSegments(
+        std::vector<EdgeSegment>{{P(0, 0, 0), P(2, 0, 0)}, {P(7.9f, 0, 0), P(9.9f, 0, 0)}});
     EXPECT_FLOAT_EQ(e.cellSize, 2.0f);
     EXPECT_FLOAT_EQ(e.gridOrigin.x, -2.0f);
     EXPECT_FLOAT_EQ(e.gridOrigin.y, -2.0f);
     struct Case {
         Point3 p;
         float distance;
-    } cases[] = {{P(10.5f, 0, 0), 10.5f - 9.9f}, {P(-0.6f, 0, 0), 0.6f}, {P(1, 1.2f, 0), 1.2f},
-                 {P(12.5f, 0, 0), kNoEdgeDistance}, {P(-2.5f, 0, 0), kNoEdgeDistance},
+    } cases[] = {{P(10.5f, 0, 0), 10.5f - 9.9f},
+                 {P(-0.6f, 0, 0), 0.6f},
+                 {P(1, 1.2f, 0), 1.2f},
+                 {P(12.5f, 0, 0), kNoEdgeDistance},
+                 {P(-2.5f, 0, 0), kNoEdgeDistance},
                  {P(1, -2.5f, 0), kNoEdgeDistance}};
     for (const Case& c : cases) {
         Point3 q(7, 7, 7);
         EXPECT_FLOAT_EQ(e.NearestEdgeDistance(c.p, q), c.distance) << c.p.x << " " << c.p.y;
         if (c.distance == kNoEdgeDistance) {
-            EXPECT_EQ(q, P(7, 7, 7));   // untouched
+            EXPECT_EQ(q, P(7, 7, 7)); // untouched
         }
     }
 }
@@ -199,8 +260,9 @@ TEST(EdgeCacheEntry, TinyCellsGiveNoGrid) {
     Point3 q;
     EXPECT_EQ(e.NearestEdgeDistance(P(0, 0, 0), q), kNoEdgeDistance);
     EdgeCacheEntry bad(1, Params(1.0f, 1));
-    bad.CollectSegments(std::vector<EdgeSegment>{{P(0, 0, 0), P(NAN, 0, 0)}, {P(0, 0, 0), P(1, 0, 0)}});
-    EXPECT_EQ(bad.segments.size(), 1u);   // the non-finite segment is left out
+    bad.CollectSegments(
+        std::vector<EdgeSegment>{{P(0, 0, 0), P(NAN, 0, 0)}, {P(0, 0, 0), P(1, 0, 0)}});
+    EXPECT_EQ(bad.segments.size(), 1u); // the non-finite segment is left out
 }
 
 // Brute force: the least (distance, segment, candidate) over all segments.
@@ -221,7 +283,7 @@ void CheckAgainstBruteForce(const EdgeCacheEntry& e, const Point3& p, float with
     const float d = e.NearestEdgeDistance(p, q);
     const float ds = e.NearestEdgeDistanceScan(p, qs);
     const float db = BruteNearest(e.segments, p, qb);
-    ASSERT_EQ(d, ds);   // the fast query is the cell's scan, bit for bit
+    ASSERT_EQ(d, ds); // the fast query is the cell's scan, bit for bit
     ASSERT_EQ(q, qs);
     if (db <= within) {
         ASSERT_EQ(d, db) << p.x << " " << p.y << " " << p.z;
@@ -238,22 +300,26 @@ TEST(EdgeCacheEntry, MatchesBruteForceOnRandomMeshes) {
     for (int trial = 0; trial < 12; ++trial) {
         const int cols = 4 + trial * 3, rows = 3 + trial * 2;
         Mesh m = meshtest::Grid(cols, rows);
-        for (Point3& v : m.verts) v = P(v.x + 0.4f * unit(rng), v.y + 0.4f * unit(rng), unit(rng));
+        for (Point3& v : m.verts)
+            v = P(v.x + 0.4f * unit(rng), v.y + 0.4f * unit(rng), unit(rng));
         for (Face& f : m.faces)
-            for (int k = 0; k < 3; ++k) f.setEdgeVis(k, rng() % 4 != 0);
-        if (trial % 3 == 0) m.verts[0] = P(-10.0f, -10.0f, 0.0f);   // a few long edges
+            for (int k = 0; k < 3; ++k)
+                f.setEdgeVis(k, rng() % 4 != 0);
+        if (trial % 3 == 0) m.verts[0] = P(-10.0f, -10.0f, 0.0f); // a few long edges
         const float distance = 0.2f + 0.5f * float(trial % 4);
         EdgeCacheEntry e(1, Params(distance, 1 + trial % 3));
         e.CollectMeshEdges(m);
         subdivided += e.SubdividedCellCount();
         const float spanX = float(cols) + 4.0f, spanY = float(rows) + 4.0f;
         for (int k = 0; k < 1500; ++k) {
-            const Point3 p(unit(rng) * spanX - 2.0f, unit(rng) * spanY - 2.0f, unit(rng) * 2.0f - 0.5f);
+            const Point3 p(unit(rng) * spanX - 2.0f, unit(rng) * spanY - 2.0f,
+                           unit(rng) * 2.0f - 0.5f);
             CheckAgainstBruteForce(e, p, distance);
         }
-        for (const Point3& v : m.verts) CheckAgainstBruteForce(e, v, distance);   // on the edges
+        for (const Point3& v : m.verts)
+            CheckAgainstBruteForce(e, v, distance); // on the edges
     }
-    EXPECT_GT(subdivided, 0);   // the sub-cell lists were exercised
+    EXPECT_GT(subdivided, 0); // the sub-cell lists were exercised
 }
 
 // Regression: the grid size was an unbounded 32-bit product; two tiny edges far
@@ -276,7 +342,8 @@ TEST(EdgeCacheEntry, GridSizeIsCappedAndStillExact) {
 
 TEST(EdgeCacheEntry, EquidistantSegmentsTheFirstListedWins) {
     EdgeCacheEntry e(1, Params(1.0f, 1));
-    e.CollectSegments(std::vector<EdgeSegment>{{P(0, 1, 0), P(2, 1, 0)}, {P(0, -1, 0), P(2, -1, 0)}});
+    e.CollectSegments(
+        std::vector<EdgeSegment>{{P(0, 1, 0), P(2, 1, 0)}, {P(0, -1, 0), P(2, -1, 0)}});
     Point3 q;
     EXPECT_EQ(e.NearestEdgeDistance(P(1, 0, 0), q), 1.0f);
     EXPECT_EQ(q, P(1, 1, 0));
@@ -285,7 +352,7 @@ TEST(EdgeCacheEntry, EquidistantSegmentsTheFirstListedWins) {
 // Objects for the build: one that converts to a polygon object (a copy the build
 // deletes), one that converts to nothing.
 class ConvertsToPoly : public GeomObject {
-public:
+  public:
     ConvertsToPoly() { ++alive; }
     ~ConvertsToPoly() override { --alive; }
     int CanConvertToType(Class_ID id) override { return id == polyObjectClassID; }
@@ -313,13 +380,17 @@ TEST(EdgeCacheEntry, BuildFromTheNodesWorldState) {
     INode* convNode = scene.CreateObjectNode(new ConvertsToPoly);
     INode* noMesh = scene.CreateObjectNode(new NoMesh);
     INode* empty = scene.CreateObjectNode(nullptr);
-    triNode->Hide(TRUE);   // hidden nodes are evaluated too
+    triNode->Hide(TRUE); // hidden nodes are evaluated too
 
     struct Case {
         INode* node;
         bool entry;
         size_t segments;
-    } cases[] = {{triNode, true, 16}, {polyNode, true, 5}, {convNode, true, 5}, {noMesh, true, 0}, {empty, false, 0}};
+    } cases[] = {{triNode, true, 16},
+                 {polyNode, true, 5},
+                 {convNode, true, 5},
+                 {noMesh, true, 0},
+                 {empty, false, 0}};
     for (const Case& c : cases) {
         auto e = EdgeCacheEntry::Build(c.node->GetHandle(), 0, EdgeParams());
         ASSERT_EQ(e != nullptr, c.entry);
@@ -329,9 +400,9 @@ TEST(EdgeCacheEntry, BuildFromTheNodesWorldState) {
         EXPECT_EQ(e->object, c.node->GetObjectRef());
     }
     EXPECT_EQ(ConvertsToPoly::converted, 1);
-    EXPECT_EQ(ConvertsToPoly::alive, 1);   // the world-state object stays; its copy was deleted
+    EXPECT_EQ(ConvertsToPoly::alive, 1); // the world-state object stays; its copy was deleted
     EXPECT_EQ(EdgeCacheEntry::Build(0xBADu, 0, EdgeParams()), nullptr);
     GetCOREInterface()->Reset();
 }
 
-}  // namespace
+} // namespace

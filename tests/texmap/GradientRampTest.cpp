@@ -359,6 +359,20 @@ TEST(GradientRamp, SnapshotsStayIntactWhileTheRampChanges) {
     EXPECT_EQ(r.Snapshot()->size(), 4u);
     GradientRamp copy = r;
     EXPECT_EQ(copy.Snapshot()->size(), 4u);
+
+    // A view pins the thread's copy: a nested view of another ramp and an edit
+    // leave it whole; a new view sees the edit.
+    RampView view = r.View();
+    EXPECT_EQ(view->size(), 4u);
+    r.InsertMarker(0.75f, Grey(0.2f));
+    {
+        RampView nested = copy.View();
+        RampView sameAgain = r.View();
+        EXPECT_EQ(sameAgain->size(), 5u);
+        EXPECT_EQ(nested->size(), 4u);
+    }
+    EXPECT_EQ(view->size(), 4u);
+    EXPECT_EQ(r.View()->size(), 5u);
 }
 
 // Render threads evaluate while the user-interface thread inserts, drags and
