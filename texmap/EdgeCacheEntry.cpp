@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/core/Interface.h"
 #include "platform/mesh/AdjEList.h"
@@ -54,6 +55,90 @@ void OfferSegment(const Point3& p, const EdgeSegment& s, int id, Best& best, Poi
     if (PointSegmentDistance(p, s.a, s.b, d, foot)) best.Offer(d, id, 0, foot, nearest);
     best.Offer((s.a - p).Length(), id, 1, s.a, nearest);
     best.Offer((s.b - p).Length(), id, 2, s.b, nearest);
+}
+
+// The fast query's candidate order is the scan's; it differs only in skipping
+// what cannot win: a candidate whose squared distance s exceeds the best's by more
+// than kPrune would round to a distance above the best (sqrt is monotone and
+// correctly rounded), so it is neither taken nor a tie, and its sqrt is not
+// worked out. A segment whose box (widened by the rounding slack of a foot)
+// already lies that far is skipped whole.
+constexpr float kPrune = 1.000001f;
+
+struct PrunedBest {
+    float distance = kNoEdgeDistance;
+    float squared = 0.0f; // of the best candidate
+    int id = -1;
+    int kind = 0;
+    bool Worth(float s) const { return id < 0 || s <= squared * kPrune; }
+    void Offer(float s, int i, int k, const Point3& q, Point3& nearest) {
+        if (!Worth(s)) return;
+        const float d = std::sqrt(s);
+        if (d < distance || (d == distance && id >= 0 && (i < id || (i == id && k < kind)))) {
+            distance = d;
+            squared = s;
+            id = i;
+            kind = k;
+            nearest = q;
+        }
+    }
+};
+
+void OfferCandidates(const Point3& p, const EdgeSegment& s, int id, PrunedBest& best,
+                     Point3& nearest) {
+    const Point3 w = s.b - s.a;
+    const float u = ((p - s.a) % w) / (w % w);
+    if (u >= 0.0f && u <= 1.0f) {
+        const Point3 foot = s.a + w * u;
+        best.Offer((p - foot).LengthSquared(), id, 0, foot, nearest);
+    }
+    best.Offer((s.a - p).LengthSquared(), id, 1, s.a, nearest);
+    best.Offer((s.b - p).LengthSquared(), id, 2, s.b, nearest);
+}
+
+// Four segments at once: each lane does OfferCandidates' float operations in the
+// same order (no contraction), so its values are the scalar ones; the candidates
+// are then offered lane by lane.
+typedef float Lanes4 __attribute__((vector_size(16)));
+
+Lanes4 Load4(const float* v) {
+    Lanes4 r;
+    std::memcpy(&r, v, sizeof r);
+    return r;
+}
+
+void OfferBlock(const Point3& p, const EdgeCacheEntry::SubBlock& b, PrunedBest& best,
+                Point3& nearest) {
+    const Lanes4 ax = Load4(b.ax), ay = Load4(b.ay), az = Load4(b.az);
+    const Lanes4 wx = Load4(b.bx) - ax, wy = Load4(b.by) - ay, wz = Load4(b.bz) - az;
+    const Lanes4 qx = p.x - ax, qy = p.y - ay, qz = p.z - az; // p - a
+    const Lanes4 u = (qx * wx + qy * wy + qz * wz) / (wx * wx + wy * wy + wz * wz);
+    const Lanes4 fx = ax + wx * u, fy = ay + wy * u, fz = az + wz * u;
+    const Lanes4 dfx = p.x - fx, dfy = p.y - fy, dfz = p.z - fz;
+    const Lanes4 sf = dfx * dfx + dfy * dfy + dfz * dfz;
+    const Lanes4 dax = ax - p.x, day = ay - p.y, daz = az - p.z;
+    const Lanes4 sa = dax * dax + day * day + daz * daz;
+    const Lanes4 dbx = Load4(b.bx) - p.x, dby = Load4(b.by) - p.y, dbz = Load4(b.bz) - p.z;
+    const Lanes4 sb = dbx * dbx + dby * dby + dbz * dbz;
+    for (int l = 0; l < 4; ++l) {
+        const int id = b.id[l];
+        if (id < 0) break; // padding ends the block
+        if (u[l] >= 0.0f && u[l] <= 1.0f)
+            best.Offer(sf[l], id, 0, Point3(fx[l], fy[l], fz[l]), nearest);
+        best.Offer(sa[l], id, 1, Point3(b.ax[l], b.ay[l], b.az[l]), nearest);
+        best.Offer(sb[l], id, 2, Point3(b.bx[l], b.by[l], b.bz[l]), nearest);
+    }
+}
+
+void OfferPruned(const Point3& p, const EdgeSegment& s, const float* box, int id, PrunedBest& best,
+                 Point3& nearest) {
+    if (best.id >= 0) {
+        const float gx = std::max(std::max(box[0] - p.x, p.x - box[3]), 0.0f);
+        const float gy = std::max(std::max(box[1] - p.y, p.y - box[4]), 0.0f);
+        const float gz = std::max(std::max(box[2] - p.z, p.z - box[5]), 0.0f);
+        if (!best.Worth(gx * gx + gy * gy + gz * gz)) return;
+    }
+    OfferCandidates(p, s, id, best, nearest);
 }
 
 // Floor of (x - origin) / size in float, as a cell coordinate.
@@ -343,8 +428,8 @@ void EdgeCacheEntry::BuildGrid() {
     cellIds_.clear();
     subBase_.clear();
     subStart_.clear();
-    subIds_.clear();
-    subBound_.clear();
+    subBlocks_.clear();
+    segmentBoxes_.clear();
     subdivisions_ = 0;
     if (segments.empty()) return;
     if (cellSize < params.distance)
@@ -406,6 +491,7 @@ void EdgeCacheEntry::BuildGrid() {
     }
     for (size_t c = 0; c < cells; ++c)
         cellStart_[c + 1] += cellStart_[c];
+    buildSegmentBoxes();
     cellIds_.resize(cellStart_[cells]);
     std::vector<int> fill(cellStart_.begin(), cellStart_.end() - 1);
     for (size_t i = 0; i < segments.size(); ++i) {
@@ -417,6 +503,22 @@ void EdgeCacheEntry::BuildGrid() {
     buildSubCells();
 }
 
+void EdgeCacheEntry::buildSegmentBoxes() {
+    float maxAbs = 0.0f;
+    for (int k = 0; k < 3; ++k)
+        maxAbs = std::max({maxAbs, std::fabs(boxMin[k]), std::fabs(boxMax[k])});
+    const float slack = 1e-6f * (maxAbs + 1.0f); // covers the rounding of a + w * u
+    segmentBoxes_.resize(6 * segments.size());
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const EdgeSegment& s = segments[i];
+        float* box = &segmentBoxes_[6 * i];
+        for (int k = 0; k < 3; ++k) {
+            box[k] = std::min(s.a[k], s.b[k]) - slack;
+            box[3 + k] = std::max(s.a[k], s.b[k]) + slack;
+        }
+    }
+}
+
 void EdgeCacheEntry::buildSubCells() {
     const size_t cells = static_cast<size_t>(gridWidth) * gridHeight;
     const double meanLength = totalLength_ / static_cast<double>(segments.size());
@@ -424,7 +526,7 @@ void EdgeCacheEntry::buildSubCells() {
     subdivisions_ = static_cast<int>(
         std::clamp(std::ceil(cellSize / (0.5 * meanLength)), 2.0, double(kMaxSubdivisions)));
     subSize_ = cellSize / static_cast<float>(subdivisions_);
-    subRadius_ = static_cast<float>(std::max(meanLength, static_cast<double>(subSize_)));
+    subRadius_ = static_cast<float>(std::max(0.5 * meanLength, static_cast<double>(subSize_)));
     const int s = subdivisions_;
     const double maxAbs = std::max(
         {std::fabs(boxMin.x), std::fabs(boxMin.y), std::fabs(boxMax.x), std::fabs(boxMax.y)});
@@ -482,26 +584,37 @@ void EdgeCacheEntry::buildSubCells() {
         subBase_[cell] = static_cast<int>(subStart_.size()) - 1;
         size_t k = 0;
         for (int sub = 0; sub < s * s; ++sub) {
-            for (; k < items.size() && items[k].sub == sub; ++k) {
-                subIds_.push_back(items[k].id);
-                subBound_.push_back(items[k].bound);
+            for (int lane = 0; k < items.size() && items[k].sub == sub;
+                 ++k, lane = (lane + 1) % 4) {
+                if (lane == 0) subBlocks_.push_back(SubBlock());
+                SubBlock& b = subBlocks_.back();
+                const EdgeSegment& seg = segments[items[k].id];
+                b.bound[lane] = items[k].bound;
+                b.id[lane] = items[k].id;
+                b.ax[lane] = seg.a.x, b.ay[lane] = seg.a.y, b.az[lane] = seg.a.z;
+                b.bx[lane] = seg.b.x, b.by[lane] = seg.b.y, b.bz[lane] = seg.b.z;
             }
-            subStart_.push_back(static_cast<int>(subIds_.size()));
+            subStart_.push_back(static_cast<int>(subBlocks_.size()));
         }
     }
 }
 
-std::optional<EdgeGridCell> EdgeCacheEntry::CellAt(const Point3& p) const {
-    if (gridWidth == 0 || cellSize < kMinCellSize) return std::nullopt;
+int EdgeCacheEntry::cellIndex(const Point3& p) const {
+    if (gridWidth == 0 || cellSize < kMinCellSize) return -1;
     const Point3 d = (p - gridOrigin) / cellSize;
-    const float col = std::floor(d.x), row = std::floor(d.y);
-    if (!(col >= 0.0f && col < static_cast<float>(gridWidth) && row >= 0.0f &&
-          row < static_cast<float>(gridHeight)))
-        return std::nullopt;
+    // floor(v) lies in [0, n) exactly when v does; there truncation is floor.
+    if (!(d.x >= 0.0f && d.x < static_cast<float>(gridWidth) && d.y >= 0.0f &&
+          d.y < static_cast<float>(gridHeight)))
+        return -1;
+    return static_cast<int>(d.y) * gridWidth + static_cast<int>(d.x);
+}
+
+std::optional<EdgeGridCell> EdgeCacheEntry::CellAt(const Point3& p) const {
+    const int index = cellIndex(p);
+    if (index < 0) return std::nullopt;
     EdgeGridCell cell;
-    cell.column = static_cast<int>(col);
-    cell.row = static_cast<int>(row);
-    const size_t index = static_cast<size_t>(cell.row) * gridWidth + cell.column;
+    cell.column = index % gridWidth;
+    cell.row = index / gridWidth;
     cell.segmentIds = std::span<const int>(cellIds_.data() + cellStart_[index],
                                            cellIds_.data() + cellStart_[index + 1]);
     return cell;
@@ -527,31 +640,30 @@ float EdgeCacheEntry::NearestEdgeDistanceScan(const Point3& p, Point3& nearest) 
 }
 
 float EdgeCacheEntry::NearestEdgeDistance(const Point3& p, Point3& nearest) const {
-    const std::optional<EdgeGridCell> cell = CellAt(p);
-    if (!cell) return kNoEdgeDistance;
-    const size_t index = static_cast<size_t>(cell->row) * gridWidth + cell->column;
+    const int index = cellIndex(p);
+    if (index < 0) return kNoEdgeDistance;
     const int base = subBase_.empty() ? -1 : subBase_[index];
-    float bestDistance = kNoEdgeDistance;
-    int bestId = -1, bestKind = 0;
-    if (base < 0) {
-        scanIds(p, cell->segmentIds, bestDistance, bestId, bestKind, nearest);
-        return bestDistance;
+    PrunedBest best;
+    if (base >= 0) {
+        const float x0 = gridOrigin.x + static_cast<float>(index % gridWidth) * cellSize;
+        const float y0 = gridOrigin.y + static_cast<float>(index / gridWidth) * cellSize;
+        const int last = subdivisions_ - 1;
+        const float vx = (p.x - x0) / subSize_, vy = (p.y - y0) / subSize_; // about 0 .. last + 1
+        const int sx = vx < 1.0f ? 0 : std::min(static_cast<int>(vx), last);
+        const int sy = vy < 1.0f ? 0 : std::min(static_cast<int>(vy), last);
+        const int sub = base + sy * subdivisions_ + sx;
+        for (int k = subStart_[sub], end = subStart_[sub + 1]; k < end; ++k) {
+            const SubBlock& block = subBlocks_[k];
+            if (block.bound[0] > best.distance) break; // sorted: nothing further can win
+            OfferBlock(p, block, best, nearest);
+        }
+        if (best.distance <= subRadius_) return best.distance;
     }
-    const float x0 = gridOrigin.x + static_cast<float>(cell->column) * cellSize;
-    const float y0 = gridOrigin.y + static_cast<float>(cell->row) * cellSize;
-    const int last = subdivisions_ - 1;
-    const int sx = std::clamp(static_cast<int>(std::floor((p.x - x0) / subSize_)), 0, last);
-    const int sy = std::clamp(static_cast<int>(std::floor((p.y - y0) / subSize_)), 0, last);
-    const int sub = base + sy * subdivisions_ + sx;
-    Best best;
-    for (int k = subStart_[sub], end = subStart_[sub + 1];
-         k < end && !(subBound_[k] > best.distance); ++k)
-        OfferSegment(p, segments[subIds_[k]], subIds_[k], best, nearest);
-    if (best.distance <= subRadius_) return best.distance;
-    // Farther than the lists reach: the whole cell decides.
-    bestDistance = best.distance;
-    bestId = best.id;
-    bestKind = best.kind;
-    scanIds(p, cell->segmentIds, bestDistance, bestId, bestKind, nearest);
-    return bestDistance;
+    // A small cell, or farther than the lists reach: the whole cell decides.
+    for (int k = cellStart_[index], end = cellStart_[index + 1]; k < end; ++k) {
+        const int id = cellIds_[k];
+        OfferPruned(p, segments[id], &segmentBoxes_[6 * static_cast<size_t>(id)], id, best,
+                    nearest);
+    }
+    return best.distance;
 }

@@ -44,6 +44,7 @@
 // number of threads may query it at once.
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -140,11 +141,13 @@ class EdgeCacheEntry {
     Point3 gridOrigin;
 
   private:
+    int cellIndex(const Point3& p) const; // row * gridWidth + column, -1 outside
     void beginCollection();
     void collectMesh(const Mesh& mesh);
     void collectPoly(const MNMesh& mesh);
     void addSegment(const Point3& a, const Point3& b);
     void endCollection(); // cellSize from the mean length
+    void buildSegmentBoxes();
     void buildSubCells();
     // Least (distance, index, candidate) over the ids, starting from best.
     void scanIds(const Point3& p, std::span<const int> ids, float& best, int& bestId, int& bestKind,
@@ -155,11 +158,24 @@ class EdgeCacheEntry {
     std::vector<int> cellIds_;
     // Sub-cells of the large cells: subBase_[cell] is the first sub-cell of the
     // cell (subdivisions_ x subdivisions_ of them, row by row) or -1.
+  public:
+    // The cell's segments within subRadius_ of a sub-cell, by bound, four to a
+    // block with copies of their ends (a query reads one short run of memory); a
+    // last block's unused lanes have id -1.
+    struct alignas(16) SubBlock {
+        float bound[4] = {INFINITY, INFINITY, INFINITY,
+                          INFINITY}; // distance lower bound from the sub-cell
+        int id[4] = {-1, -1, -1, -1};
+        float ax[4] = {}, ay[4] = {}, az[4] = {}, bx[4] = {}, by[4] = {}, bz[4] = {};
+    };
+
+  private:
     int subdivisions_ = 0;
     float subSize_ = 0.0f;
     float subRadius_ = 0.0f; // every listed segment lies within this of its sub-cell
     std::vector<int> subBase_;
-    std::vector<int> subStart_;   // per sub-cell offsets into subIds_ / subBound_
-    std::vector<int> subIds_;     // the cell's segments within subRadius_, by bound
-    std::vector<float> subBound_; // lower bound of the distance from the sub-cell
+    std::vector<int> subStart_; // per sub-cell offsets into subBlocks_
+    std::vector<SubBlock> subBlocks_;
+    std::vector<float>
+        segmentBoxes_; // per segment: min x, y, z, max x, y, z, widened by a foot's slack
 };

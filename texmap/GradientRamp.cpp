@@ -40,6 +40,19 @@ float LocalU(const RampMarker& p, const RampMarker& c, float t) {
     return span > 0.0f ? (t - p.position) / span : 1.0f; // span > 0 in a merged list
 }
 
+// Four colour channels in one vector: each lane is an ordinary IEEE single
+// operation (no contraction), so the lanes equal LerpColor channel by channel.
+typedef float Lanes4 __attribute__((vector_size(16)));
+
+Lanes4 ToLanes(const AColor& c) {
+    return Lanes4{c.r, c.g, c.b, c.a};
+}
+
+Lanes4 LerpLanes(Lanes4 a, Lanes4 b, float u) {
+    const float v = 1.0f - u;
+    return v * a + u * b;
+}
+
 struct Level {
     int upper; // index of C; P is upper - 1
     float t;
@@ -191,10 +204,12 @@ Point3 RampMarker::Perturb(ShadeContext& sc, const Point3& dir) const {
     return dir * m + Point3(0.0f, 0.0f, m);
 }
 
-AColor RampColorAt(std::span<const RampMarker> markers, float t, ShadeContext& sc) {
-    return Evaluate<AColor>(
-        markers, t, sc, [&](const RampMarker& m) { return m.Color(sc); }, LerpColor,
-        AColor(0.0f, 0.0f, 0.0f, 0.0f));
+__attribute__((flatten)) AColor RampColorAt(std::span<const RampMarker> markers, float t,
+                                            ShadeContext& sc) {
+    const Lanes4 c = Evaluate<Lanes4>(
+        markers, t, sc, [&](const RampMarker& m) { return ToLanes(m.Color(sc)); }, LerpLanes,
+        Lanes4{0, 0, 0, 0});
+    return AColor(c[0], c[1], c[2], c[3]);
 }
 
 Point3 RampPerturbAt(std::span<const RampMarker> markers, float t, ShadeContext& sc,
