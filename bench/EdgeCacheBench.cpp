@@ -18,6 +18,7 @@
 #include "osmng/CMutex.h"
 #include "platform/core/Interface.h"
 #include "platform/scene/Object.h"
+#include "tests/platform/MeshFixtures.h"
 #include "texmap/EdgeCache.h"
 
 namespace {
@@ -25,25 +26,14 @@ namespace {
 constexpr int kCols = 70, kRows = 100; // (71 x 101 vertices): 21,170 edges
 constexpr int kPoints = 1 << 14;
 
+// meshtest::Grid with jittered vertices and a wavy height.
 Mesh TerrainGrid() {
     std::mt19937 rng(1);
     std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
-    Mesh m;
-    m.setNumVerts((kCols + 1) * (kRows + 1));
-    for (int y = 0; y <= kRows; ++y)
-        for (int x = 0; x <= kCols; ++x)
-            m.setVert(y * (kCols + 1) + x, float(x) + jitter(rng), float(y) + jitter(rng),
-                      0.5f * std::sin(0.3f * x) * std::cos(0.2f * y));
-    m.setNumFaces(2 * kCols * kRows);
-    for (int y = 0; y < kRows; ++y)
-        for (int x = 0; x < kCols; ++x) {
-            const DWORD a = y * (kCols + 1) + x, b = a + 1, c = a + kCols + 2, d = a + kCols + 1;
-            const int f = 2 * (y * kCols + x);
-            m.faces[f].setVerts(a, b, c);
-            m.faces[f + 1].setVerts(a, c, d);
-            m.faces[f].setEdgeVisFlags(1, 1, 1);
-            m.faces[f + 1].setEdgeVisFlags(1, 1, 1);
-        }
+    Mesh m = meshtest::Grid(kCols, kRows);
+    for (Point3& v : m.verts)
+        v = Point3(v.x + jitter(rng), v.y + jitter(rng),
+                   0.5f * std::sin(0.3f * v.x) * std::cos(0.2f * v.y));
     return m;
 }
 
@@ -108,8 +98,10 @@ void BM_NearestEdgeDistance(benchmark::State& state) {
                 s.entry->NearestEdgeDistance(p, q) != s.entry->NearestEdgeDistanceScan(p, qs) ||
                 !(q == qs);
         }
-    state.counters["segments"] = double(s.entry->segments.size());
-    state.counters["cells"] = double(s.entry->CellCount());
+    state.counters["segments"] =
+        benchmark::Counter(double(s.entry->segments.size()), benchmark::Counter::kAvgThreads);
+    state.counters["cells"] =
+        benchmark::Counter(double(s.entry->CellCount()), benchmark::Counter::kAvgThreads);
     Report(state, mismatches);
 }
 BENCHMARK(BM_NearestEdgeDistance)->ThreadRange(1, 8)->Threads(15)->UseRealTime();
@@ -127,34 +119,30 @@ void BM_PlainCellScan(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainCellScan)->UseRealTime();
 
-void BM_LookupAndNearest(benchmark::State& state) {
+// Every query first finds the node's entry: through the per-thread fast path
+// (locked = false) or under the map's lock every time.
+template <bool locked> void BM_Lookup(benchmark::State& state) {
     Scene& s = TheScene();
     const ULONG handle = s.node->GetHandle();
     float sum = 0.0f;
     for (auto _ : state)
         for (const Point3& p : s.points) {
-            const EdgeEntryRef e = s.cache.Find(handle, 0, s.params);
             Point3 q;
-            sum += e->NearestEdgeDistance(p, q);
+            if constexpr (locked)
+                sum += s.cache.Get(handle, 0, s.params)->NearestEdgeDistance(p, q);
+            else
+                sum += s.cache.Find(handle, 0, s.params)->NearestEdgeDistance(p, q);
         }
     benchmark::DoNotOptimize(sum);
     Report(state, 0);
+}
+void BM_LookupAndNearest(benchmark::State& state) {
+    BM_Lookup<false>(state);
+}
+void BM_LockedLookupAndNearest(benchmark::State& state) {
+    BM_Lookup<true>(state);
 }
 BENCHMARK(BM_LookupAndNearest)->ThreadRange(1, 8)->Threads(15)->UseRealTime();
-
-void BM_LockedLookupAndNearest(benchmark::State& state) {
-    Scene& s = TheScene();
-    const ULONG handle = s.node->GetHandle();
-    float sum = 0.0f;
-    for (auto _ : state)
-        for (const Point3& p : s.points) {
-            const auto e = s.cache.Get(handle, 0, s.params);
-            Point3 q;
-            sum += e->NearestEdgeDistance(p, q);
-        }
-    benchmark::DoNotOptimize(sum);
-    Report(state, 0);
-}
 BENCHMARK(BM_LockedLookupAndNearest)->Threads(1)->Threads(15)->UseRealTime();
 
 void BM_BuildEntry(benchmark::State& state) {
