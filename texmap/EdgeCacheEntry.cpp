@@ -123,8 +123,11 @@ void OfferBlock(const Point3& p, const EdgeCacheEntry::SubBlock& b, PrunedBest& 
     for (int l = 0; l < 4; ++l) {
         const int id = b.id[l];
         if (id < 0) break; // padding ends the block
-        if (u[l] >= 0.0f && u[l] <= 1.0f)
-            best.Offer(sf[l], id, 0, Point3(fx[l], fy[l], fz[l]), nearest);
+        // A lane whose least candidate is not worth a look has nothing to offer.
+        const bool onSegment = u[l] >= 0.0f && u[l] <= 1.0f;
+        const float least = std::min(onSegment ? sf[l] : sa[l], std::min(sa[l], sb[l]));
+        if (!best.Worth(least)) continue;
+        if (onSegment) best.Offer(sf[l], id, 0, Point3(fx[l], fy[l], fz[l]), nearest);
         best.Offer(sa[l], id, 1, Point3(b.ax[l], b.ay[l], b.az[l]), nearest);
         best.Offer(sb[l], id, 2, Point3(b.bx[l], b.by[l], b.bz[l]), nearest);
     }
