@@ -101,6 +101,15 @@ std::mutex& SceneEvaluationLock();
 
 class EdgeCacheEntry {
   public:
+    // The cell's segments within subRadius_ of a sub-cell, by bound, four to a
+    // block with copies of their ends (a query reads one short run of memory); a
+    // last block's unused lanes have id -1.
+    struct alignas(16) SubBlock {
+        float bound[4] = {INFINITY, INFINITY, INFINITY, INFINITY}; // lower bounds from the sub-cell
+        int id[4] = {-1, -1, -1, -1};
+        float ax[4] = {}, ay[4] = {}, az[4] = {}, bx[4] = {}, by[4] = {}, bz[4] = {};
+    };
+
     EdgeCacheEntry(ULONG nodeHandle, const EdgeParams& params);
 
     // Looks the node up, evaluates its world state at t (hidden nodes too) and
@@ -158,24 +167,12 @@ class EdgeCacheEntry {
     std::vector<int> cellIds_;
     // Sub-cells of the large cells: subBase_[cell] is the first sub-cell of the
     // cell (subdivisions_ x subdivisions_ of them, row by row) or -1.
-  public:
-    // The cell's segments within subRadius_ of a sub-cell, by bound, four to a
-    // block with copies of their ends (a query reads one short run of memory); a
-    // last block's unused lanes have id -1.
-    struct alignas(16) SubBlock {
-        float bound[4] = {INFINITY, INFINITY, INFINITY,
-                          INFINITY}; // distance lower bound from the sub-cell
-        int id[4] = {-1, -1, -1, -1};
-        float ax[4] = {}, ay[4] = {}, az[4] = {}, bx[4] = {}, by[4] = {}, bz[4] = {};
-    };
-
-  private:
     int subdivisions_ = 0;
     float subSize_ = 0.0f;
     float subRadius_ = 0.0f; // every listed segment lies within this of its sub-cell
     std::vector<int> subBase_;
     std::vector<int> subStart_; // per sub-cell offsets into subBlocks_
     std::vector<SubBlock> subBlocks_;
-    std::vector<float>
-        segmentBoxes_; // per segment: min x, y, z, max x, y, z, widened by a foot's slack
+    // Per segment: min x, y, z, max x, y, z, widened by the rounding slack of a foot.
+    std::vector<float> segmentBoxes_;
 };
