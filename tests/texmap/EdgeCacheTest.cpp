@@ -35,6 +35,27 @@ class EdgeCacheTest : public ::testing::Test {
     EdgeParamCopies params;
 };
 
+TEST(EdgeParamCopies, StoreAndLoadEveryField) {
+    const EdgeParams p{2.5f, 0.75f, true, true, true, 0, true, 0, true, 0, 7, true, 3, 4};
+    EdgeParamCopies copies(p);
+    const EdgeParams q = copies.Load();
+    EXPECT_EQ(q.distance, 2.5f);
+    EXPECT_EQ(q.angleRad, 0.75f);
+    EXPECT_TRUE(q.selectionOnly && q.openEdges && q.smoothOn && q.matIdOn && q.complanarOn &&
+                q.matIdRangeOn);
+    EXPECT_EQ(q.smoothEq + q.matIdEq + q.combineMode, 0);
+    EXPECT_EQ(q.cellMult, 7);
+    EXPECT_EQ(q.rangeId1, 3);
+    EXPECT_EQ(q.rangeId2, 4);
+    copies.SetDistance(9.0f);
+    EXPECT_EQ(copies.Distance(), 9.0f);
+    EXPECT_EQ(EdgeParamCopies(copies).Load().rangeId2, 4);
+    const EdgeParams d = EdgeParamCopies().Load(); // the parameter block's defaults
+    EXPECT_EQ(d.distance, 0.1f);
+    EXPECT_EQ(d.smoothEq + d.matIdEq + d.combineMode, 3);
+    EXPECT_EQ(d.cellMult, 2);
+}
+
 TEST_F(EdgeCacheTest, FindsOrBuildsOneEntryPerNodeUntilCleared) {
     OsMng::CMutex lock;
     EdgeCache cache(lock);
