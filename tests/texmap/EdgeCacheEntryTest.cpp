@@ -153,6 +153,10 @@ const QualifyCase kQualifyCases[] = {
      {}},
 };
 
+void PrintTo(const QualifyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Qualification : public ::testing::TestWithParam<QualifyCase> {};
 
 TEST_P(Qualification, TriangleMeshEdges) {

@@ -200,4 +200,48 @@ TEST_F(EdgeCacheTest, TwoMapsOnEightThreadsEachShareTheSceneSafely) {
     EXPECT_GT(evalThreads.size(), 1u); // evaluated on render threads, not only here
 }
 
+// A triangle object that notes how many evaluations of the scene run at once.
+class CountingTri : public TriObject {
+  public:
+    ObjectState Eval(TimeValue t) override {
+        const int now = inFlight.fetch_add(1) + 1;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        for (int i = 0; i < 50; ++i)
+            std::this_thread::yield(); // widen the window
+        inFlight.fetch_sub(1);
+        return ObjectState(this);
+    }
+    static std::atomic<int> inFlight, most;
+};
+std::atomic<int> CountingTri::inFlight{0}, CountingTri::most{0};
+
+// Two maps shading two nodes at once never evaluate the scene at the same time:
+// the builds take the module-wide lock around every host call.
+TEST_F(EdgeCacheTest, SceneEvaluationsNeverOverlapAcrossMaps) {
+    INode* nodes[2];
+    for (INode*& n : nodes) {
+        auto* tri = new CountingTri;
+        tri->mesh = meshtest::Grid(4, 4);
+        n = GetCOREInterface()->GetScene().CreateObjectNode(tri);
+    }
+    OsMng::CMutex lockA, lockB;
+    EdgeCache cacheA(lockA), cacheB(lockB);
+    EdgeCache* caches[2] = {&cacheA, &cacheB};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 16; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 40; ++round) {
+                EdgeCache& cache = *caches[t % 2];
+                if (t < 2) cache.Clear();
+                EXPECT_TRUE(cache.Find(nodes[t % 2]->GetHandle(), 0, params));
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_GT(nodes[0]->EvalCount() + nodes[1]->EvalCount(), 2);
+    EXPECT_EQ(CountingTri::most.load(), 1);
+}
+
 } // namespace
