@@ -554,17 +554,19 @@ void EdgeCacheEntry::buildSubCells() {
         const double x0 = static_cast<double>(gridOrigin.x) + static_cast<double>(col) * cellSize;
         const double y0 = static_cast<double>(gridOrigin.y) + static_cast<double>(row) * cellSize;
         items.clear();
-        for (int k = begin; k < end; ++k) {
+        const size_t room = static_cast<size_t>(budget - used);
+        for (int k = begin; k < end && items.size() <= room; ++k) {
             const int id = cellIds_[k];
             const EdgeSegment& seg = segments[id];
             const double lo[2] = {std::min(seg.a.x, seg.b.x) - subRadius_ - x0,
                                   std::min(seg.a.y, seg.b.y) - subRadius_ - y0};
             const double hi[2] = {std::max(seg.a.x, seg.b.x) + subRadius_ - x0,
                                   std::max(seg.a.y, seg.b.y) + subRadius_ - y0};
-            const int sx0 = std::clamp(static_cast<int>(std::floor(lo[0] / subSize_)), 0, s - 1);
-            const int sx1 = std::clamp(static_cast<int>(std::floor(hi[0] / subSize_)), 0, s - 1);
-            const int sy0 = std::clamp(static_cast<int>(std::floor(lo[1] / subSize_)), 0, s - 1);
-            const int sy1 = std::clamp(static_cast<int>(std::floor(hi[1] / subSize_)), 0, s - 1);
+            auto subIndex = [&](double v) {
+                return static_cast<int>(std::clamp(std::floor(v / subSize_), 0.0, double(s - 1)));
+            };
+            const int sx0 = subIndex(lo[0]), sx1 = subIndex(hi[0]);
+            const int sy0 = subIndex(lo[1]), sy1 = subIndex(hi[1]);
             if (lo[0] > cellSize || lo[1] > cellSize || hi[0] < 0.0 || hi[1] < 0.0) continue;
             for (int sy = sy0; sy <= sy1; ++sy)
                 for (int sx = sx0; sx <= sx1; ++sx) {
@@ -577,7 +579,7 @@ void EdgeCacheEntry::buildSubCells() {
                     items.push_back({sy * s + sx, static_cast<float>(std::max(d, 0.0)), id});
                 }
         }
-        if (used + static_cast<std::int64_t>(items.size()) > budget) continue; // this cell scans
+        if (items.size() > room) continue; // over the budget: this cell scans
         used += static_cast<std::int64_t>(items.size());
         std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
             if (a.sub != b.sub) return a.sub < b.sub;
