@@ -529,6 +529,7 @@ void EdgeCacheEntry::buildSubCells() {
     subdivisions_ = static_cast<int>(
         std::clamp(std::ceil(cellSize / (0.5 * meanLength)), 2.0, double(kMaxSubdivisions)));
     subSize_ = cellSize / static_cast<float>(subdivisions_);
+    invSubSize_ = 1.0f / subSize_;
     subRadius_ = static_cast<float>(std::max(0.5 * meanLength, static_cast<double>(subSize_)));
     const int s = subdivisions_;
     const double maxAbs = std::max(
@@ -653,7 +654,9 @@ float EdgeCacheEntry::NearestEdgeDistance(const Point3& p, Point3& nearest) cons
         const float x0 = gridOrigin.x + static_cast<float>(index % gridWidth) * cellSize;
         const float y0 = gridOrigin.y + static_cast<float>(index / gridWidth) * cellSize;
         const int last = subdivisions_ - 1;
-        const float vx = (p.x - x0) / subSize_, vy = (p.y - y0) / subSize_; // about 0 .. last + 1
+        // The sub-cell is a hint: any sub-cell within the bounds' margin of p gives
+        // the same answer, so a reciprocal is as good as a division here.
+        const float vx = (p.x - x0) * invSubSize_, vy = (p.y - y0) * invSubSize_;
         const int sx = vx < 1.0f ? 0 : std::min(static_cast<int>(vx), last);
         const int sy = vy < 1.0f ? 0 : std::min(static_cast<int>(vy), last);
         const int sub = base + sy * subdivisions_ + sx;

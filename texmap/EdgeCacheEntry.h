@@ -169,6 +169,7 @@ class EdgeCacheEntry {
     // cell (subdivisions_ x subdivisions_ of them, row by row) or -1.
     int subdivisions_ = 0;
     float subSize_ = 0.0f;
+    float invSubSize_ = 0.0f;
     float subRadius_ = 0.0f; // every listed segment lies within this of its sub-cell
     std::vector<int> subBase_;
     std::vector<int> subStart_; // per sub-cell offsets into subBlocks_

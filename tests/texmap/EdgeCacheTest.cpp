@@ -83,6 +83,23 @@ TEST_F(EdgeCacheTest, FindsOrBuildsOneEntryPerNodeUntilCleared) {
     EXPECT_EQ(a->segments.size(), c->segments.size()); // the old entry is still whole
 }
 
+// Threads asking for the same new node at once: one builds, the others wait for
+// the lock and find its entry.
+TEST_F(EdgeCacheTest, ConcurrentRequestsForANewNodeBuildOnce) {
+    OsMng::CMutex lock;
+    EdgeCache cache(lock);
+    std::vector<const EdgeCacheEntry*> got(8);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] { got[t] = cache.Get(node->GetHandle(), 0, params).get(); });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(cache.Size(), 1);
+    EXPECT_EQ(node->EvalCount(), 1);
+    for (const EdgeCacheEntry* e : got)
+        EXPECT_EQ(e, got[0]);
+}
+
 TEST_F(EdgeCacheTest, FastPathAnswersTheLockedPathsEntry) {
     OsMng::CMutex lock;
     EdgeCache cache(lock), second(lock);
