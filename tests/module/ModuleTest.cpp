@@ -33,13 +33,26 @@ std::vector<std::string> Lifetimes() {
     return out;
 }
 
-TEST(Module, ExportsExactlyItsFiveFunctions) {
+// The five library functions and the lock classes (their constructors,
+// destructors, virtual tables and type information, and lock / unlock / trylock of
+// the two concrete ones), and nothing else.
+TEST(Module, ExportsItsFiveFunctionsAndTheLockClassesOnly) {
     ModuleImage image;
     std::string error;
     ASSERT_TRUE(image.Read(KESTRUM_MODULE_FILE, error)) << error;
-    EXPECT_EQ(image.ExportedSymbols(),
-              (std::vector<std::string>{"DllMain", "LibClassDesc", "LibDescription",
-                                        "LibNumberClasses", "LibVersion"}));
+    std::vector<std::string> expected = {"DllMain", "LibClassDesc", "LibDescription", "LibNumberClasses",
+                                         "LibVersion"};
+    for (const char* cls : {"11CSuperMutex", "13CGenericMutex", "6CMutex", "16CCriticalSection"}) {
+        for (const char* member : {"C1Ev", "C2Ev", "D0Ev", "D1Ev", "D2Ev"})
+            expected.push_back(std::string("_ZN5OsMng") + cls + member);
+        for (const char* table : {"_ZTVN5OsMng", "_ZTIN5OsMng", "_ZTSN5OsMng"})
+            expected.push_back(std::string(table) + cls + "E");
+    }
+    for (const char* cls : {"6CMutex", "16CCriticalSection"})
+        for (const char* member : {"4lockEv", "6unlockEv", "7trylockEv"})
+            expected.push_back(std::string("_ZN5OsMng") + cls + member);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(image.ExportedSymbols(), expected);
 }
 
 TEST(Module, ClassRegistrationAndVersion) {
