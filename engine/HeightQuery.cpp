@@ -23,8 +23,8 @@
 #endif
 
 #include "engine/GeometryHelpers.h"
-#include "engine/TerrainBuilder.h"
 #include "engine/ThreadTeam.h"
+#include "platform/core/WorkerThreads.h"
 #include "platform/mesh/Mesh.h"
 
 namespace {
@@ -394,8 +394,6 @@ void QuadNode::Release() {
 // ---------------------------------------------------------------------------
 // HeightQuery
 
-HeightQuery::HeightQuery() : threads(DefaultBuildThreads()) {}
-
 void HeightQuery::Build(const Mesh& mesh) {
     try {
         BuildUnguarded(mesh);
@@ -414,8 +412,13 @@ void HeightQuery::BuildUnguarded(const Mesh& mesh) {
         std::max(0, std::min(mesh.getNumVerts(), static_cast<int32_t>(mesh.verts.size())));
     const Point3* verts = mesh.verts.data();
     patchCount = faceCount;
+    // A large mesh is built on a team: what each face gets (its test, normal and
+    // patch) and every overlap test of the tree do not depend on other faces;
+    // everything that does (the vertex normals' sums, the order of the tree's
+    // items, the budget) stays on this thread in face order.
+    const int threadCount = threads > 0 ? threads : WorkerThreadCount();
     std::unique_ptr<ThreadTeam> team;
-    if (threads > 1 && faceCount >= kParallelFaces) team = std::make_unique<ThreadTeam>(threads);
+    if (threadCount > 1 && faceCount >= kParallelFaces) team = std::make_unique<ThreadTeam>(threadCount);
 
     // A face is usable when its corners exist, are finite and span XY area. An
     // unusable face would answer NaN everywhere (its frame has no inverse), pass

@@ -109,7 +109,6 @@
 #include "platform/geom/Point3.h"
 
 class Mesh;
-class ThreadTeam;
 
 class CubicPatch {
 public:
@@ -192,44 +191,48 @@ struct HeightQueryStats {
 // the leaf from its last item back to the first containing patch, which is the
 // patch that the in-order scan would leave in `out`: it lands in the same leaf and
 // answers bit for bit as `QuadNode::Query`.
+class ThreadTeam;
+
 class HeightQuery {
 public:
-  // threads starts at DefaultBuildThreads().
-  HeightQuery();
-  ~HeightQuery() { Clear(); }
-  HeightQuery(const HeightQuery&) = delete;
-  HeightQuery& operator=(const HeightQuery&) = delete;
+    HeightQuery() = default;
+    ~HeightQuery() { Clear(); }
+    HeightQuery(const HeightQuery&) = delete;
+    HeightQuery& operator=(const HeightQuery&) = delete;
 
-  // Releases what was built and builds patches and quadtree from the mesh (read
-  // only), on `threads` threads: the same patches, tree and answers on any number.
-  // Never throws; on exhausted memory the query is left empty.
-  void Build(const Mesh& mesh);
-  // Writes the height at p into out if a patch contains p; otherwise leaves it.
-  void Query(const Point2& p, float& out) const;
-  // Frees patches and quadtree; `patchCount` keeps its value.
-  void Clear();
+    // Releases what was built and builds patches and quadtree from the mesh (read
+    // only). Never throws; on exhausted memory the query is left empty. A mesh of
+    // many faces is built on `threads` threads (by default the host's worker
+    // threads, platform/core/WorkerThreads.h); the patches, the tree and every
+    // answer do not depend on their number.
+    void Build(const Mesh& mesh);
+    // Writes the height at p into out if a patch contains p; otherwise leaves it.
+    void Query(const Point2& p, float& out) const;
+    // Frees patches and quadtree; `patchCount` keeps its value.
+    void Clear();
 
-  bool IsBuilt() const { return !nodes.empty(); }
-  int32_t PatchCount() const { return patchCount; }
-  const CubicPatch* Patches() const { return patches.empty() ? nullptr : patches.data(); }
-  // Whether face f has a patch in the quadtree.
-  bool InTree(int32_t f) const;
-  // The faces of the leaf that p descends to, in order (the candidates a query
-  // evaluates); empty when nothing is built.
-  std::span<const int32_t> LeafFaces(const Point2& p) const;
+    bool IsBuilt() const { return !nodes.empty(); }
+    int32_t PatchCount() const { return patchCount; }
+    const CubicPatch* Patches() const { return patches.empty() ? nullptr : patches.data(); }
+    // Whether face f has a patch in the quadtree.
+    bool InTree(int32_t f) const;
+    // The faces of the leaf that p descends to, in order (the candidates a query
+    // evaluates); empty when nothing is built.
+    std::span<const int32_t> LeafFaces(const Point2& p) const;
 
-  HeightQueryStats Stats() const;
+    HeightQueryStats Stats() const;
+    // Walks the tree recomputing every node's box and items as the build does:
+    // centres match; every inner node holds more patches than its depth; every leaf
+    // holds exactly, in face order, the patches that overlap its box among those
+    // handed down to it, and (unless the budget was reached) no more than its depth
+    // or lies at depth 16; no node lies deeper than 16; the tree is within its
+    // budget; and every path through the jump table lands where the descent lands.
+    // Returns false at the first violation. Costs about one build.
+    bool CheckConsistency() const;
 
-  // Threads Build may use (1 = serial). Results do not depend on it.
-  int threads;
-  // Walks the tree recomputing every node's box and items as the build does:
-  // centres match; every inner node holds more patches than its depth; every leaf
-  // holds exactly, in face order, the patches that overlap its box among those
-  // handed down to it, and (unless the budget was reached) no more than its depth
-  // or lies at depth 16; no node lies deeper than 16; the tree is within its
-  // budget; and every path through the jump table lands where the descent lands.
-  // Returns false at the first violation. Costs about one build.
-  bool CheckConsistency() const;
+    // Threads Build may use; 0 (the default) takes the host's worker thread count
+    // at the time of the build.
+    int threads = 0;
 
 private:
     struct FlatNode {
