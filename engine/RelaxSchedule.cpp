@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -67,6 +69,31 @@ class SpinLock {
     std::atomic<bool> flag_{false};
 };
 
+// The first exception thrown on any member of a team step, kept to be thrown again
+// on the calling thread afterwards.
+class FirstFailure {
+  public:
+    template <class F> void Guard(F&& f) {
+        try {
+            f();
+        } catch (...) {
+            std::lock_guard<std::mutex> guard(mutex_);
+            if (!error_) error_ = std::current_exception();
+            failed_.store(true, std::memory_order_relaxed);
+        }
+    }
+    bool Failed() const { return failed_.load(std::memory_order_relaxed); }
+    const std::atomic<bool>& Flag() const { return failed_; }
+    void Rethrow() {
+        if (error_) std::rethrow_exception(error_);
+    }
+
+  private:
+    std::mutex mutex_;
+    std::exception_ptr error_;
+    std::atomic<bool> failed_{false};
+};
+
 // Tile side for an n x n grid: about an eighth of the grid, 4 to 64 cells, a power
 // of two (log2 returned).
 int TileShift(int n) {
@@ -88,7 +115,9 @@ inline int CellY(std::uint32_t c) {
     return static_cast<int>(c >> 16);
 }
 
-// Runs body(item, member) for item in [0, count) on the team (or the caller).
+// Runs body(item, member) for item in [0, count) on the team (or the caller). An
+// exception of a call (exhausted memory) stops the handing out and is thrown again
+// on the calling thread once the team is done: the team's calls must not throw.
 template <class Body> void ForItems(ThreadTeam* team, std::int64_t count, Body&& body) {
     if (count <= 0) return;
     if (!team || team->Size() == 1 || count == 1) {
@@ -97,13 +126,15 @@ template <class Body> void ForItems(ThreadTeam* team, std::int64_t count, Body&&
         return;
     }
     std::atomic<std::int64_t> next{0};
+    FirstFailure failure;
     team->RunEach([&](int member) {
         for (;;) {
             const std::int64_t i = next.fetch_add(1, std::memory_order_relaxed);
-            if (i >= count) return;
-            body(i, member);
+            if (i >= count || failure.Failed()) return;
+            failure.Guard([&] { body(i, member); });
         }
     });
+    failure.Rethrow();
 }
 
 struct Link {
@@ -509,6 +540,7 @@ template <int kOpen, bool kShared> void RelaxSchedule::Work(float* h, int member
                               runStart_[static_cast<size_t>(r) + 1]};
         }
         if (active == 0) {
+            if (failed_ && failed_->load(std::memory_order_relaxed)) return;
             // Out of work: count what this member finished where the others look.
             if (me.done != me.published) {
                 finished_.fetch_add(me.done - me.published, std::memory_order_release);
@@ -573,11 +605,20 @@ void RelaxSchedule::Run(float* h, ThreadTeam* team) {
     }
     cursor_.store(0, std::memory_order_relaxed);
     finished_.store(0, std::memory_order_relaxed);
-    if (members <= 1)
+    if (members <= 1) {
         Work<kSlots, false>(h, 0, 1);
-    else
+    } else {
+        // A member that fails (a stack cannot grow) stops; the others stop once
+        // out of work, and the failure is thrown here: the sweep is lost, as the
+        // build that meets it is.
+        FirstFailure failure;
+        failed_ = &failure.Flag();
         team->RunEach([&](int member) {
-            if (member < members) Work<kTeamSlots, true>(h, member, members);
+            if (member < members)
+                failure.Guard([&] { Work<kTeamSlots, true>(h, member, members); });
         });
+        failed_ = nullptr;
+        failure.Rethrow();
+    }
     ++sweeps_;
 }

@@ -101,6 +101,7 @@ class RelaxSchedule {
     std::unique_ptr<std::atomic<std::int32_t>[]> arrived_;
     std::int32_t sweeps_ = 0;
     std::vector<std::unique_ptr<Worker>> workers_;
+    const std::atomic<bool>* failed_ = nullptr; // during a team's sweep: a member failed
     std::atomic<std::int32_t> cursor_{0};   // next of initial_ to take
     std::atomic<std::int64_t> finished_{0}; // runs the members have reported done
 };

@@ -183,19 +183,18 @@ void TerrainBuilder::RelaxGrid(int stride) {
 // neighbouring bands write, come from copies.
 namespace {
 
-// Smooths rows [b0, b1) of h in place. old(y) gives old row y for every row the
-// band reads outside itself.
-template <class OldRow> void SmoothBand(float* h, int n, int b0, int b1, OldRow&& old) {
+// Smooths rows [b0, b1) of h in place, with 10 n floats of scratch in buf. old(y)
+// gives old row y for every row the band reads outside itself.
+template <class OldRow> void SmoothBand(float* h, int n, int b0, int b1, float* buf, OldRow&& old) {
     const size_t N = static_cast<size_t>(n);
     auto oldRow = [&](int y) -> const float* {
         return y >= b0 && y < b1 ? h + static_cast<size_t>(y) * N : old(y);
     };
     // Ring of three rows of C, E, F (row y in slot y % 3) and one row of R.
-    std::vector<float> buf(10 * N);
-    float* Cr[3] = {buf.data(), buf.data() + N, buf.data() + 2 * N};
-    float* Er[3] = {buf.data() + 3 * N, buf.data() + 4 * N, buf.data() + 5 * N};
-    float* Fr[3] = {buf.data() + 6 * N, buf.data() + 7 * N, buf.data() + 8 * N};
-    float* R = buf.data() + 9 * N;
+    float* Cr[3] = {buf, buf + N, buf + 2 * N};
+    float* Er[3] = {buf + 3 * N, buf + 4 * N, buf + 5 * N};
+    float* Fr[3] = {buf + 6 * N, buf + 7 * N, buf + 8 * N};
+    float* R = buf + 9 * N;
 
     auto terms = [&](int y) { // C, E, F of middle row y (1 <= y <= n-2), from old rows
         const float* up = oldRow(y - 1);
@@ -308,13 +307,16 @@ void SmoothGrid(float* h, int n, ThreadTeam* team) {
     const int bands =
         team && team->Size() > 1 ? std::min(team->Size() * 4, n / kSmoothBandRows) : 1;
     if (bands <= 1) {
-        SmoothBand(h, n, 0, n, [](int) -> const float* { return nullptr; });
+        std::vector<float> buf(10 * N);
+        SmoothBand(h, n, 0, n, buf.data(), [](int) -> const float* { return nullptr; });
         return;
     }
     // Band k: rows [k n / bands, (k + 1) n / bands); its copies: old rows b0 - 2,
     // b0 - 1, b1, b1 + 1, those that exist, in slots 0 to 3.
     auto begin = [&](int k) { return static_cast<int>(static_cast<std::int64_t>(k) * n / bands); };
-    std::vector<float> halo(static_cast<size_t>(bands) * 4 * N);
+    // Everything the bands use is allocated here: the team's calls must not throw.
+    std::vector<float> halo(static_cast<size_t>(bands) * 4 * N),
+        scratch(static_cast<size_t>(bands) * 10 * N);
     auto slot = [&](int k, int y) -> float* {
         const int b0 = begin(k), b1 = begin(k + 1);
         const int i = y < b0 ? y - (b0 - 2) : 2 + (y - b1);
@@ -328,7 +330,8 @@ void SmoothGrid(float* h, int n, ThreadTeam* team) {
                           slot(k, y));
     });
     team->Run(bands, [&](int k) {
-        SmoothBand(h, n, begin(k), begin(k + 1), [&](int y) -> const float* { return slot(k, y); });
+        SmoothBand(h, n, begin(k), begin(k + 1), scratch.data() + static_cast<size_t>(k) * 10 * N,
+                   [&](int y) -> const float* { return slot(k, y); });
     });
 }
 
