@@ -209,6 +209,7 @@ RelaxSchedule::~RelaxSchedule() = default;
 
 void RelaxSchedule::Clear() {
     plain_ = false;
+    n_ = 0;
     pts_ = nullptr;
     count_ = 0;
     std::vector<Point3>().swap(copy_);
@@ -575,6 +576,15 @@ template <int kOpen, bool kShared> void RelaxSchedule::Work(float* h, int member
     }
 }
 
+bool RelaxSchedule::PlannedFor(const Point2& origin, float cell, int n) const {
+    const float here[3] = {ox_, oy_, cell_}, there[3] = {origin.x, origin.y, cell};
+    return n_ == n && std::memcmp(here, there, sizeof here) == 0;
+}
+
+bool RelaxSchedule::RunsOnTeam(int n) {
+    return n >= kParallelNodes;
+}
+
 void RelaxSchedule::Run(float* h, ThreadTeam* team) {
     if (!h) return;
     if (plain_) {
@@ -593,9 +603,9 @@ void RelaxSchedule::Run(float* h, ThreadTeam* team) {
             arrived_[q].store(0, std::memory_order_relaxed);
         sweeps_ = 0;
     }
-    const int members = team && n_ >= kParallelNodes
-                            ? std::min<int>(team->Size(), static_cast<int>(workers_.size()))
-                            : 1;
+    const int members = RunsOnTeam(n_) && team ? team->Size() : 1;
+    while (static_cast<int>(workers_.size()) < members)
+        workers_.push_back(std::make_unique<Worker>());
     for (auto& w : workers_) {
         w->stack.clear();
         w->head = 0;

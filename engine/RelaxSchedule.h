@@ -68,6 +68,14 @@ class RelaxSchedule {
     // Frees the plan.
     void Clear();
 
+    // Whether Run shares the sweep of an n x n grid with a team (smaller grids run
+    // on the calling thread alone: their few cache lines would move between cores
+    // at every step). A plan made without a team runs on any team.
+    static bool RunsOnTeam(int n);
+
+    // Whether the plan was made for this grid (bit for bit the same placement).
+    bool PlannedFor(const Point2& origin, float cell, int n) const;
+
     std::int32_t Runs() const { return runCount_; }
     std::int64_t Samples() const { return count_; }
 
