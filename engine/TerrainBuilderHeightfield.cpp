@@ -22,12 +22,14 @@
 // band writes. The sampler carries its running distance across the segments first
 // and then writes the segments' samples side by side (SplineCollector::SampleEvery).
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "GridCell.h"
@@ -184,8 +186,11 @@ void TerrainBuilder::RelaxGrid(int stride) {
 namespace {
 
 // Smooths rows [b0, b1) of h in place, with 10 n floats of scratch in buf. old(y)
-// gives old row y for every row the band reads outside itself.
-template <class OldRow> void SmoothBand(float* h, int n, int b0, int b1, float* buf, OldRow&& old) {
+// gives old row y for every row the band reads outside itself; beforeWrite(y) is
+// called before row y is written.
+template <class OldRow, class BeforeWrite>
+void SmoothBand(float* h, int n, int b0, int b1, float* buf, OldRow&& old,
+                BeforeWrite&& beforeWrite) {
     const size_t N = static_cast<size_t>(n);
     auto oldRow = [&](int y) -> const float* {
         return y >= b0 && y < b1 ? h + static_cast<size_t>(y) * N : old(y);
@@ -225,6 +230,7 @@ template <class OldRow> void SmoothBand(float* h, int n, int b0, int b1, float* 
             float d = row[x] - (row[x - 1] + row[x + 1]) * 0.5f;
             R[x] = d * 0.125f;
         }
+        beforeWrite(b);
         const bool hasC = b >= 1 && b <= n - 2; // row b holds middle nodes of columns
         const bool hasCm = b >= 2;              // row b-1 does
         const bool hasCp = b <= n - 3;          // row b+1 does
@@ -286,8 +292,8 @@ template <class OldRow> void SmoothBand(float* h, int n, int b0, int b1, float* 
     }
 }
 
-// Rows per band of the threaded smoother: enough that the four copied rows of a
-// band stay a small share of its traffic.
+// Rows per band of the threaded smoother at least: enough that the four copied rows
+// of a band stay a small share of its traffic.
 constexpr int kSmoothBandRows = 32;
 
 } // namespace
@@ -304,34 +310,47 @@ void SmoothGrid(float* h, int n, ThreadTeam* team) {
             h[i] = h[i] + 0.0f * 0.5f;
         return;
     }
-    const int bands =
-        team && team->Size() > 1 ? std::min(team->Size() * 4, n / kSmoothBandRows) : 1;
+    const int bands = team && team->Size() > 1 ? std::min(team->Size(), n / kSmoothBandRows) : 1;
     if (bands <= 1) {
         std::vector<float> buf(10 * N);
-        SmoothBand(h, n, 0, n, buf.data(), [](int) -> const float* { return nullptr; });
+        SmoothBand(
+            h, n, 0, n, buf.data(), [](int) -> const float* { return nullptr; }, [](int) {});
         return;
     }
-    // Band k: rows [k n / bands, (k + 1) n / bands); its copies: old rows b0 - 2,
-    // b0 - 1, b1, b1 + 1, those that exist, in slots 0 to 3.
+    // One band per member, in one step: band k (rows [k n / bands, (k + 1) n /
+    // bands)) first copies the old rows it reads beside it (b0 - 2, b0 - 1, b1,
+    // b1 + 1, those that exist, in slots 0 to 3) and says so; it writes its first
+    // two rows only once the band below has copied them, its last two only once the
+    // band above has. Everything is allocated here: the team's calls must not throw.
     auto begin = [&](int k) { return static_cast<int>(static_cast<std::int64_t>(k) * n / bands); };
-    // Everything the bands use is allocated here: the team's calls must not throw.
-    std::vector<float> halo(static_cast<size_t>(bands) * 4 * N),
-        scratch(static_cast<size_t>(bands) * 10 * N);
+    std::vector<float> buffers(static_cast<size_t>(bands) * 14 * N);
+    std::unique_ptr<std::atomic<bool>[]> copied(new std::atomic<bool>[static_cast<size_t>(bands)]);
+    for (int k = 0; k < bands; ++k)
+        copied[k].store(false, std::memory_order_relaxed);
     auto slot = [&](int k, int y) -> float* {
         const int b0 = begin(k), b1 = begin(k + 1);
         const int i = y < b0 ? y - (b0 - 2) : 2 + (y - b1);
-        return halo.data() + (static_cast<size_t>(k) * 4 + static_cast<size_t>(i)) * N;
+        return buffers.data() + (static_cast<size_t>(k) * 14 + static_cast<size_t>(i)) * N;
     };
-    team->Run(bands, [&](int k) {
+    auto await = [&](int k) {
+        for (int spin = 0; !copied[k].load(std::memory_order_acquire); ++spin)
+            if (spin > 64) std::this_thread::yield();
+    };
+    team->RunEach([&](int k) {
+        if (k >= bands) return;
         const int b0 = begin(k), b1 = begin(k + 1);
         for (int y : {b0 - 2, b0 - 1, b1, b1 + 1})
             if (y >= 0 && y < n)
                 std::copy(h + static_cast<size_t>(y) * N, h + static_cast<size_t>(y + 1) * N,
                           slot(k, y));
-    });
-    team->Run(bands, [&](int k) {
-        SmoothBand(h, n, begin(k), begin(k + 1), scratch.data() + static_cast<size_t>(k) * 10 * N,
-                   [&](int y) -> const float* { return slot(k, y); });
+        copied[k].store(true, std::memory_order_release);
+        SmoothBand(
+            h, n, b0, b1, buffers.data() + (static_cast<size_t>(k) * 14 + 4) * N,
+            [&](int y) -> const float* { return slot(k, y); },
+            [&](int y) {
+                if (y == b0 && k > 0) await(k - 1);
+                if (y == b1 - 2 && k + 1 < bands) await(k + 1);
+            });
     });
 }
 
