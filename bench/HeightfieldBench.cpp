@@ -7,9 +7,11 @@
 // FitHeightfield) on the contour fixture (about 2,900 contour lines of a rough
 // synthetic terrain, 320,000 points) at "Interations" 10 and 12, on one thread, on
 // 8 and on all cores, and splits its time into counters (milliseconds): sample,
-// refine, plan, relax (planning included), smooth, and per level L relaxL and
-// smoothL; speedup is the one-thread time over this run's, identical is 1 when the
-// grid equals the one-thread run's bit for bit.
+// refine, plan (the relaxation's planning, wherever it ran: on several threads
+// the levels after the small ones are planned on the other members while the
+// calling thread runs the small ones), relax (in-line planning included), smooth,
+// and per level L relaxL and smoothL; speedup is the one-thread time over this
+// run's, identical is 1 when the grid equals the one-thread run's bit for bit.
 //
 // Run: build/<dir>/bench/HeightfieldBench [--benchmark_filter=...]
 //      HeightfieldBench --benchmark_filter=SurfaceBuilding --benchmark_counters_tabular=true

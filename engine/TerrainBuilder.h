@@ -44,8 +44,11 @@ void SmoothGrid(float* grid, int n);
 void SmoothGrid(float* grid, int n, ThreadTeam* team);
 
 // Seconds that a build spends in the parts of its "Surface Building" phase, for
-// benchmarks: sampling, and per level the refinement, the relaxation (its planning
-// included, also given alone) and the smoothing, summed over the level's sweeps.
+// benchmarks: sampling, and per level the refinement, the relaxation and the
+// smoothing, summed over the level's sweeps, and the planning of the relaxation.
+// A level planned in line counts its plan in its relaxation too; one planned ahead
+// (by another member, while the calling thread ran the levels too small for the
+// team) does not.
 struct HeightfieldTimes {
     struct Level {
         double refine = 0.0, plan = 0.0, relax = 0.0, smooth = 0.0;
