@@ -7,6 +7,10 @@
 #include "../base/MaxTypes.h"
 #include "../geom/Point3.h"
 
+class GraphicsWindow;
+class Material;
+struct RECT;
+
 constexpr DWORD POLYLINE_CLOSED = 1u << 0;
 
 class PolyPt {
@@ -52,4 +56,10 @@ public:
     PolyLine& operator[](int i) { return lines[i]; }
     const PolyLine& operator[](int i) const { return lines[i]; }
     bool operator==(const PolyShape& o) const { return lines == o.lines; }
+
+    // Draws every line through gw's transform in its line colour (closed lines with
+    // their closing segment), within rp when given; while gw picks, the lines are
+    // tested against its hit region instead. Defined by the viewport layer
+    // (platform/viewport/PolyShapeDisplay.cpp).
+    void Render(GraphicsWindow* gw, Material* ma, RECT* rp, int compFlags, int numMat);
 };
