@@ -11,7 +11,9 @@
 
 namespace {
 
-constexpr DWORD kShaded = GW_Z_BUFFER | GW_ILLUM;
+// The terrain see-through, so that what lies under it (height lines, the outline
+// of its mapping strips, the icon) shows faintly.
+constexpr DWORD kShaded = GW_Z_BUFFER | GW_ILLUM | GW_SEE_THROUGH;
 constexpr DWORD kWireframe = GW_Z_BUFFER | GW_WIREFRAME;
 
 bool drawAndWrite(const std::filesystem::path& file, INode* root, INode* terrainNode,
@@ -47,7 +49,11 @@ bool WriteScenePictures(const std::filesystem::path& dir, INode* root, INode* te
         return false;
     }
     const bool palette = terrainNode && terrainNode->MtlIdPalette();
-    if (terrainNode) terrainNode->SetMtlIdPalette(true);
+    const bool selected = terrainNode && terrainNode->Selected();
+    if (terrainNode) {
+        terrainNode->SetMtlIdPalette(true);
+        terrainNode->SetSelected(true);
+    }
     ViewExp measure;
     Box3 box = SceneWorldBox(&measure, root);
     float aspect = 1.0f;
@@ -61,6 +67,9 @@ bool WriteScenePictures(const std::filesystem::path& dir, INode* root, INode* te
                            ViewCamera::TopOrtho(box, width, topHeight), error) &&
               drawAndWrite(dir / "view.png", root, terrainNode,
                            ViewCamera::PerspectiveFromAbove(box, width, viewHeight), error);
-    if (terrainNode) terrainNode->SetMtlIdPalette(palette);
+    if (terrainNode) {
+        terrainNode->SetMtlIdPalette(palette);
+        terrainNode->SetSelected(selected);
+    }
     return ok;
 }

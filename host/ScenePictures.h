@@ -3,13 +3,14 @@
 //  - DIR/top.png: a top orthographic view framed on the scene's box, `width` pixels
 //    wide and as high as the box's aspect asks (between half and twice the width);
 //  - DIR/view.png: a perspective view from above at an angle, `width` by 3/4 of it.
-// The terrain node is drawn shaded by the fixed light with its material ids in the
-// material-id palette; every other node as a wireframe. Selection shows as the
-// host shows it (so a selected land object shows its outline).
+// The terrain node is drawn selected (as right after its build, so a land object
+// shows the outline of its mapping strips), shaded by the fixed light and
+// see-through, with its material ids in the material-id palette; every other node
+// as a wireframe in its wire colour (white when selected).
 //
 // Answers false with the reason in `error` when a picture cannot be written, or
 // for a width outside kPictureMinWidth..kPictureMaxWidth. The scene is left as it
-// was (the terrain node's palette switch included).
+// was (the terrain node's palette switch and selection included).
 #pragma once
 
 #include <filesystem>

@@ -75,8 +75,12 @@ std::uint32_t PackColor(const Point3& rgb) {
 void Framebuffer::Resize(int width, int height) {
     width_ = std::max(1, width);
     height_ = std::max(1, height);
-    color_.assign(static_cast<size_t>(width_) * height_, PackRgba(0, 0, 0));
-    depth_.assign(static_cast<size_t>(width_) * height_, kFar);
+    const size_t n = static_cast<size_t>(width_) * height_;
+    faceColor_.assign(n, PackRgba(0, 0, 0));
+    faceDepth_.assign(n, kFar);
+    faceSeeThrough_.assign(n, 0);
+    lineColor_.assign(n, 0);
+    lineDepth_.assign(n, kFar);
 }
 
 void Framebuffer::Clear(std::uint32_t rgba, const RECT* rect) {
@@ -84,19 +88,33 @@ void Framebuffer::Clear(std::uint32_t rgba, const RECT* rect) {
     if (emptyRect(r)) return;
     for (int y = r.top; y < r.bottom; ++y) {
         size_t row = static_cast<size_t>(y) * width_;
-        std::fill(color_.begin() + row + r.left, color_.begin() + row + r.right, rgba);
-        std::fill(depth_.begin() + row + r.left, depth_.begin() + row + r.right, kFar);
+        std::fill(faceColor_.begin() + row + r.left, faceColor_.begin() + row + r.right, rgba);
+        std::fill(faceDepth_.begin() + row + r.left, faceDepth_.begin() + row + r.right, kFar);
+        std::fill(faceSeeThrough_.begin() + row + r.left, faceSeeThrough_.begin() + row + r.right,
+                  0);
+        std::fill(lineDepth_.begin() + row + r.left, lineDepth_.begin() + row + r.right, kFar);
     }
 }
 
 void Framebuffer::plot(int x, int y, float z, std::uint32_t rgba, bool depthTest) {
     size_t i = static_cast<size_t>(y) * width_ + x;
-    if (depthTest) {
-        float zb = depth_[i];
-        if (!(z <= zb + std::fabs(zb) * kLineDepthMargin)) return;
-        if (z < zb) depth_[i] = z;
-    }
-    color_[i] = rgba;
+    if (depthTest && !(z <= lineDepth_[i])) return;
+    lineDepth_[i] = depthTest ? z : -kFar;
+    lineColor_[i] = rgba;
+}
+
+std::uint32_t Framebuffer::composed(size_t i) const {
+    const float zl = lineDepth_[i];
+    if (zl == kFar) return faceColor_[i];
+    const float zf = faceDepth_[i];
+    if (zl <= zf + std::fabs(zf) * kLineDepthMargin) return lineColor_[i];
+    if (!faceSeeThrough_[i]) return faceColor_[i];
+    // Half of the line over the face, channel by channel.
+    const std::uint32_t a = lineColor_[i], b = faceColor_[i];
+    std::uint32_t out = 0xFF000000u;
+    for (int sh = 0; sh < 24; sh += 8)
+        out |= ((((a >> sh) & 0xFF) + ((b >> sh) & 0xFF) + 1) / 2) << sh;
+    return out;
 }
 
 void Framebuffer::DrawLine(const Point3& a, const Point3& b, std::uint32_t rgba, bool depthTest,
@@ -134,7 +152,8 @@ void Framebuffer::DrawLine(const Point3& a, const Point3& b, std::uint32_t rgba,
 }
 
 void Framebuffer::FillTriangle(const Point3& a, const Point3& b, const Point3& c,
-                               std::uint32_t rgba, bool depthTest, const RECT& clip) {
+                               std::uint32_t rgba, bool depthTest, const RECT& clip,
+                               bool seeThrough) {
     if (!finite3(a) || !finite3(b) || !finite3(c)) return;
     RECT r = intersect(clip, Bounds());
     if (emptyRect(r)) return;
@@ -144,7 +163,7 @@ void Framebuffer::FillTriangle(const Point3& a, const Point3& b, const Point3& c
         return p.x >= lo[0] && p.x <= hi[0] && p.y >= lo[1] && p.y <= hi[1];
     };
     if (inBand(a) && inBand(b) && inBand(c)) {
-        fillClipped(a, b, c, rgba, depthTest, r);
+        fillClipped(a, b, c, rgba, depthTest, r, seeThrough);
         return;
     }
     // Clip against a band one pixel around the rectangle, then fan the polygon.
@@ -167,11 +186,11 @@ void Framebuffer::FillTriangle(const Point3& a, const Point3& b, const Point3& c
     }
     auto f3 = [](const D3& p) { return Point3(p.x, p.y, p.z); };
     for (size_t i = 1; i + 1 < poly.size(); ++i)
-        fillClipped(f3(poly[0]), f3(poly[i]), f3(poly[i + 1]), rgba, depthTest, r);
+        fillClipped(f3(poly[0]), f3(poly[i]), f3(poly[i + 1]), rgba, depthTest, r, seeThrough);
 }
 
 void Framebuffer::fillClipped(const Point3& a, const Point3& b0, const Point3& c0,
-                              std::uint32_t rgba, bool depthTest, const RECT& r) {
+                              std::uint32_t rgba, bool depthTest, const RECT& r, bool seeThrough) {
     Point3 b = b0, c = c0;
     // Edge function of p against the directed edge p0 -> p1.
     auto edge = [](double x0, double y0, double x1, double y1, double px, double py) {
@@ -216,9 +235,14 @@ void Framebuffer::fillClipped(const Point3& a, const Point3& b0, const Point3& c
             if (in) {
                 float z = static_cast<float>((w[0] * za + w[1] * zb + w[2] * zc) / area);
                 size_t i = row + x;
-                if (!depthTest || z < depth_[i]) {
-                    if (depthTest) depth_[i] = z;
-                    color_[i] = rgba;
+                if (!depthTest) {
+                    faceColor_[i] = rgba;
+                    faceSeeThrough_[i] = seeThrough;
+                    lineDepth_[i] = kFar; // painted over
+                } else if (z < faceDepth_[i]) {
+                    faceDepth_[i] = z;
+                    faceColor_[i] = rgba;
+                    faceSeeThrough_[i] = seeThrough;
                 }
             }
             for (int k = 0; k < 3; ++k)
@@ -229,7 +253,7 @@ void Framebuffer::fillClipped(const Point3& a, const Point3& b0, const Point3& c
 
 std::uint32_t Framebuffer::Pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-    return color_[static_cast<size_t>(y) * width_ + x];
+    return composed(static_cast<size_t>(y) * width_ + x);
 }
 
 COLORREF Framebuffer::PixelColorRef(int x, int y) const {
@@ -240,16 +264,16 @@ COLORREF Framebuffer::PixelColorRef(int x, int y) const {
 
 float Framebuffer::Depth(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return kFar;
-    return depth_[static_cast<size_t>(y) * width_ + x];
+    return faceDepth_[static_cast<size_t>(y) * width_ + x];
 }
 
 RgbaImage Framebuffer::ToImage() const {
     RgbaImage img;
     img.width = width_;
     img.height = height_;
-    img.rgba.resize(color_.size() * 4);
-    for (size_t i = 0; i < color_.size(); ++i) {
-        std::uint32_t c = color_[i];
+    img.rgba.resize(faceColor_.size() * 4);
+    for (size_t i = 0; i < faceColor_.size(); ++i) {
+        std::uint32_t c = composed(i);
         img.rgba[i * 4 + 0] = static_cast<std::uint8_t>(c);
         img.rgba[i * 4 + 1] = static_cast<std::uint8_t>(c >> 8);
         img.rgba[i * 4 + 2] = static_cast<std::uint8_t>(c >> 16);

@@ -13,11 +13,15 @@
 //  - A line covers the pixel under each of its steps, one step per pixel along its
 //    longer axis from the first end to the last, both ends included; a point of
 //    zero length covers the pixel under it. Its depth is interpolated along it.
-//  - With the depth test a pixel is drawn when it is nearer than what the depth
-//    buffer holds (for lines: not farther than that by more than a small relative
-//    margin, so that edges show on the faces they bound); drawn pixels write their
-//    depth (lines the nearer of theirs and the buffer's). Without the test every
-//    pixel is drawn and the depth buffer is left alone.
+//  - Faces and lines are kept in two layers and composed when a pixel is read, so
+//    the outcome does not depend on the order of drawing. With the depth test, a
+//    face is kept where it is nearer than the faces before it (the earlier on
+//    ties), a line where it is not farther than the lines before it (the later on
+//    ties). A pixel shows its line when the line is not farther than its face by
+//    more than a small relative margin (so edges show on the faces they bound),
+//    else its face; a face drawn see-through lets a line behind it show half
+//    strength. Without the depth test a face covers what is there (lines included)
+//    and a line lies over everything.
 //  - Nothing is drawn outside the clip rectangle (right and bottom exclusive)
 //    intersected with the image. Coordinates that are not finite draw nothing;
 //    far-away coordinates are clipped, never wrapped.
@@ -54,21 +58,26 @@ class Framebuffer {
     void DrawLine(const Point3& a, const Point3& b, std::uint32_t rgba, bool depthTest,
                   const RECT& clip);
     void FillTriangle(const Point3& a, const Point3& b, const Point3& c, std::uint32_t rgba,
-                      bool depthTest, const RECT& clip);
+                      bool depthTest, const RECT& clip, bool seeThrough = false);
 
-    // The packed colour of a pixel; 0 outside the image.
+    // The packed colour a pixel shows; 0 outside the image.
     std::uint32_t Pixel(int x, int y) const;
     // The pixel as a COLORREF (CLR_INVALID outside the image).
     COLORREF PixelColorRef(int x, int y) const;
-    // The depth of a pixel; +infinity where nothing was drawn or outside.
+    // The depth of a pixel's face; +infinity where none was drawn or outside.
     float Depth(int x, int y) const;
     RgbaImage ToImage() const;
 
   private:
     void fillClipped(const Point3& a, const Point3& b, const Point3& c, std::uint32_t rgba,
-                     bool depthTest, const RECT& clip);
+                     bool depthTest, const RECT& clip, bool seeThrough);
     void plot(int x, int y, float z, std::uint32_t rgba, bool depthTest);
+    std::uint32_t composed(size_t i) const;
     int width_ = 0, height_ = 0;
-    std::vector<std::uint32_t> color_; // width * height, row order, y * width + x
-    std::vector<float> depth_;         // the same layout
+    // width * height each, row order, y * width + x.
+    std::vector<std::uint32_t> faceColor_;
+    std::vector<float> faceDepth_;
+    std::vector<std::uint8_t> faceSeeThrough_;
+    std::vector<std::uint32_t> lineColor_;
+    std::vector<float> lineDepth_; // +infinity: no line; -infinity: over everything
 };

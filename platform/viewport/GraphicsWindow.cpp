@@ -303,9 +303,9 @@ void GraphicsWindow::DrawViewSegment(const ViewVertex& a0, const ViewVertex& b0,
 
 void GraphicsWindow::FillViewTriangle(const ViewVertex& a, const ViewVertex& b, const ViewVertex& c,
                                       std::uint32_t rgba) {
-    bool depth = (limits_ & GW_Z_BUFFER) != 0;
+    bool depth = (limits_ & GW_Z_BUFFER) != 0, seeThrough = (limits_ & GW_SEE_THROUGH) != 0;
     if (a.front && b.front && c.front) {
-        pixels().FillTriangle(a.screen, b.screen, c.screen, rgba, depth, clip_);
+        pixels().FillTriangle(a.screen, b.screen, c.screen, rgba, depth, clip_, seeThrough);
         return;
     }
     const ViewVertex in[3] = {a, b, c};

@@ -8,7 +8,8 @@
 //  - setRndLimits: the render limits. GW_WIREFRAME draws meshes as their visible
 //    edges only; otherwise faces are filled, lit by a fixed light when GW_ILLUM is
 //    set (flat colour otherwise), with their visible edges over them when
-//    GW_POLY_EDGES is set. GW_Z_BUFFER turns the depth test on. GW_PICK turns the
+//    GW_POLY_EDGES is set. GW_SEE_THROUGH draws faces see-through: lines behind them
+//    show at half strength. GW_Z_BUFFER turns the depth test on. GW_PICK turns the
 //    window into a hit tester: segments, polylines and mesh faces are tested
 //    against the hit region instead of drawn.
 //  - startSegments / segment / endSegments: a batch of line segments; a segment is
@@ -51,6 +52,7 @@ constexpr DWORD GW_FLAT = 0x4;
 constexpr DWORD GW_Z_BUFFER = 0x20;
 constexpr DWORD GW_POLY_EDGES = 0x80;
 constexpr DWORD GW_PICK = 0x1000;
+constexpr DWORD GW_SEE_THROUGH = 0x4000;
 
 // Components of mesh and shape drawing.
 constexpr int COMP_ALL = 0xFF;

@@ -103,22 +103,23 @@ ViewCamera ViewCamera::PerspectiveFromAbove(const Box3& box, int width, int heig
     Point3 centre = b.Center();
     float halfW = c.width_ * 0.5f * (1.0f - 2.0f * margin),
           halfH = c.height_ * 0.5f * (1.0f - 2.0f * margin);
-    float dist = 0.0f, reach = 0.0f;
+    float dist = 0.0f, reach = 0.0f, nearest = 0.0f;
     for (int i = 0; i < 8; ++i) {
         Point3 d = b[i] - centre;
         float x = d % right, y = d % up, along = d % forward;
         dist = std::max(dist, c.scale_ * std::fabs(x) / halfW - along);
         dist = std::max(dist, c.scale_ * std::fabs(y) / halfH - along);
         reach = std::max(reach, d.Length());
+        nearest = std::min(nearest, along);
     }
-    // Keep every corner well in front of the eye.
-    dist = std::max(dist, reach * 1.1f);
+    // Keep every corner in front of the eye by a tenth of the box's reach.
+    dist = std::max(dist, 0.1f * reach - nearest);
     Point3 eye = centre + toEye * dist;
     Matrix3 m(Point3(right.x, up.x, -forward.x), Point3(right.y, up.y, -forward.y),
               Point3(right.z, up.z, -forward.z),
               Point3(-(eye % right), -(eye % up), eye % forward));
     c.setView(m);
-    c.near_ = (dist - reach) * 0.5f;
+    c.near_ = (dist + nearest) * 0.5f;
     return c;
 }
 

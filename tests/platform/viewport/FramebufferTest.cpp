@@ -104,6 +104,23 @@ TEST(Framebuffer, LinesShowOnTheFacesTheyBoundAndHideBehindNearerOnes) {
               "......\n");
 }
 
+TEST(Framebuffer, FacesDrawnAfterALineHideItAndSeeThroughFacesShowItAtHalfStrength) {
+    Framebuffer fb = Canvas(3, 3);
+    fb.DrawLine(P(0.5, 0.5, 11), P(2.5, 0.5, 11), kBlue, true, fb.Bounds());  // behind both faces
+    fb.DrawLine(P(0.5, 1.5, 9), P(2.5, 1.5, 9), kBlue, true, fb.Bounds());    // in front
+    fb.DrawLine(P(0.5, 2.5, 11), P(2.5, 2.5, 11), kBlue, false, fb.Bounds()); // over everything
+    fb.FillTriangle(P(0, 0, 10), P(3, 0, 10), P(0, 3, 10), kRed, true, fb.Bounds());
+    fb.FillTriangle(P(3, 0, 10), P(3, 3, 10), P(0, 3, 10), kRed, true, fb.Bounds(), true);
+    EXPECT_EQ(fb.Pixel(0, 0), kRed);                  // hidden by the opaque face
+    EXPECT_EQ(fb.Pixel(2, 0), PackRgba(128, 0, 128)); // half through the see-through one
+    EXPECT_EQ(fb.Pixel(1, 1), kBlue);
+    EXPECT_EQ(fb.Pixel(0, 2), kBlue);
+    // A face without the depth test paints over lines.
+    fb.FillTriangle(P(0, 0, 50), P(3, 0, 50), P(0, 3, 50), kRed, false, fb.Bounds());
+    EXPECT_EQ(fb.Pixel(0, 1), kRed);
+    EXPECT_EQ(fb.Pixel(2, 1), kBlue);
+}
+
 TEST(Framebuffer, FarBrokenAndClippedCoordinatesDrawOnlyWhatIsInside) {
     Framebuffer fb = Canvas(5, 4);
     // A triangle far larger than the image covers all of it; a line from far away
