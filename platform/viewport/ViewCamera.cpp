@@ -96,24 +96,52 @@ ViewCamera ViewCamera::PerspectiveFromAbove(const Box3& box, int width, int heig
     Point3 right = Normalize(forward ^ Point3(0.0f, 0.0f, 1.0f));
     Point3 up = right ^ forward;
     c.scale_ = (c.height_ * 0.5f) / std::tan(fovDeg * kPi / 360.0f);
-    c.cx_ = c.width_ * 0.5f;
-    c.cy_ = c.height_ * 0.5f;
-    // The least distance from the centre at which every corner projects within the
-    // margin: f * |x| / (dist + along) <= half-width, per corner and axis.
+    // The corners relative to the centre in the camera's axes: (right, up, along the
+    // view). At distance dist a corner lands f * (x, y) / (dist + along) from the
+    // principal point.
     Point3 centre = b.Center();
-    float halfW = c.width_ * 0.5f * (1.0f - 2.0f * margin),
-          halfH = c.height_ * 0.5f * (1.0f - 2.0f * margin);
-    float dist = 0.0f, reach = 0.0f, nearest = 0.0f;
+    Point3 corner[8];
+    float reach = 0.0f, nearest = 0.0f;
     for (int i = 0; i < 8; ++i) {
         Point3 d = b[i] - centre;
-        float x = d % right, y = d % up, along = d % forward;
-        dist = std::max(dist, c.scale_ * std::fabs(x) / halfW - along);
-        dist = std::max(dist, c.scale_ * std::fabs(y) / halfH - along);
+        corner[i] = Point3(d % right, d % up, d % forward);
         reach = std::max(reach, d.Length());
-        nearest = std::min(nearest, along);
+        nearest = std::min(nearest, corner[i].z);
     }
-    // Keep every corner in front of the eye by a tenth of the box's reach.
-    dist = std::max(dist, 0.1f * reach - nearest);
+    struct Extent {
+        float x0, x1, y0, y1;
+    };
+    auto extent = [&](float dist) {
+        Extent e{1e30f, -1e30f, 1e30f, -1e30f};
+        for (const Point3& k : corner) {
+            float px = c.scale_ * k.x / (dist + k.z), py = c.scale_ * k.y / (dist + k.z);
+            e.x0 = std::min(e.x0, px), e.x1 = std::max(e.x1, px);
+            e.y0 = std::min(e.y0, py), e.y1 = std::max(e.y1, py);
+        }
+        return e;
+    };
+    const float usableW = c.width_ * (1.0f - 2.0f * margin),
+                usableH = c.height_ * (1.0f - 2.0f * margin);
+    auto fits = [&](float dist) {
+        Extent e = extent(dist);
+        return e.x1 - e.x0 <= usableW && e.y1 - e.y0 <= usableH;
+    };
+    // The least distance at which the projected corners fit, every corner at least a
+    // tenth of the box's reach in front of the eye (the extent shrinks as the eye
+    // backs away).
+    float lo = 0.1f * reach - nearest, hi = lo;
+    while (!fits(hi))
+        hi *= 2.0f;
+    if (fits(lo)) hi = lo;
+    for (int k = 0; k < 60 && hi - lo > 1e-5f * hi; ++k) {
+        float mid = 0.5f * (lo + hi);
+        (fits(mid) ? hi : lo) = mid;
+    }
+    const float dist = hi;
+    // The principal point shifted so that the corners' extent is centred.
+    Extent e = extent(dist);
+    c.cx_ = c.width_ * 0.5f - 0.5f * (e.x0 + e.x1);
+    c.cy_ = c.height_ * 0.5f + 0.5f * (e.y0 + e.y1);
     Point3 eye = centre + toEye * dist;
     Matrix3 m(Point3(right.x, up.x, -forward.x), Point3(right.y, up.y, -forward.y),
               Point3(right.z, up.z, -forward.z),

@@ -105,7 +105,9 @@ TEST(GraphicsWindow, SegmentsThroughTheNearPlaneDrawOnlyTheirFrontPart) {
     Point3 s[2] = {P(0, 0, 0), origin - dir * 1000.0f};
     gw.setColor(LINE_COLOR, 1.0f, 0.0f, 0.0f);
     gw.segment(s, 1);
-    EXPECT_EQ(gw.Pixel(32, 24), kRed);
+    Point3 start;
+    ASSERT_EQ(gw.transPoint(&s[0], &start), 0u);
+    EXPECT_EQ(gw.Pixel(int(start.x), int(start.y)), kRed);
     Point3 behind;
     EXPECT_EQ(gw.transPoint(&s[1], &behind), 1u);
 }

@@ -36,9 +36,9 @@ TEST(ViewCamera, EveryCornerOfTheFramedBoxLandsWithinTheMargin) {
         EXPECT_LE(maxX, 0.95f * w + 0.5f);
         EXPECT_GE(minY, 0.05f * h - 0.5f);
         EXPECT_LE(maxY, 0.95f * h + 0.5f);
-        // Tight: one axis reaches the margin.
-        EXPECT_TRUE(std::fabs(minX - 0.05f * w) < 1.0f || std::fabs(minY - 0.05f * h) < 1.0f ||
-                    std::fabs(maxX - 0.95f * w) < 1.0f || std::fabs(maxY - 0.95f * h) < 1.0f);
+        // Tight and centred: one axis reaches the margin at both ends.
+        EXPECT_TRUE((std::fabs(minX - 0.05f * w) < 1.0f && std::fabs(maxX - 0.95f * w) < 1.0f) ||
+                    (std::fabs(minY - 0.05f * h) < 1.0f && std::fabs(maxY - 0.95f * h) < 1.0f));
     }
 }
 
@@ -97,8 +97,8 @@ TEST(ViewCamera, EmptyBrokenOrFlatBoxesStillFrameSomething) {
             Point3 c = b.IsEmpty() || std::isnan(b.pmin.x) ? Point3(0, 0, 0) : b.Center();
             ASSERT_TRUE(cam.WorldToScreen(c, s));
             EXPECT_TRUE(std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.z));
-            EXPECT_NEAR(s.x, 32.0f, 1.0f);
-            EXPECT_NEAR(s.y, 32.0f, 1.0f);
+            EXPECT_NEAR(s.x, 32.0f, 6.0f); // perspective: the extent is centred, not the centre
+            EXPECT_NEAR(s.y, 32.0f, 6.0f);
         }
 }
 
