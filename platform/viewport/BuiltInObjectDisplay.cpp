@@ -11,16 +11,25 @@
 
 namespace {
 
-// The mesh a built-in object shows, or null; polygon objects through a copy.
-Mesh* meshOf(BaseObject* obj, Mesh& scratch) {
-    if (auto* tri = dynamic_cast<TriObject*>(obj)) return &tri->mesh;
-    if (auto* poly = dynamic_cast<PolyObject*>(obj)) {
-        MNMesh copy = poly->mm;
-        copy.OutToTri(scratch);
-        return &scratch;
+// What a built-in object shows: its mesh (a polygon object's through a copy) or
+// its shape; neither for other objects.
+struct Shown {
+    Mesh scratch;
+    Mesh* mesh = nullptr;
+    SplineShape* shape = nullptr;
+    explicit Shown(BaseObject* obj) {
+        if (auto* tri = dynamic_cast<TriObject*>(obj)) {
+            mesh = &tri->mesh;
+        } else if (auto* poly = dynamic_cast<PolyObject*>(obj)) {
+            MNMesh copy = poly->mm;
+            copy.OutToTri(scratch);
+            mesh = &scratch;
+        } else {
+            shape = dynamic_cast<SplineShape*>(obj);
+        }
     }
-    return nullptr;
-}
+    bool Any() const { return mesh || shape; }
+};
 
 struct Installed {
     BuiltInObjectDisplay service;
@@ -34,31 +43,25 @@ struct Installed {
 
 int BuiltInObjectDisplay::Display(BaseObject* obj, TimeValue t, INode* inode, ViewExp* vpt,
                                   int flags) {
-    if (!obj || !vpt) return 0;
-    Mesh scratch;
-    Mesh* mesh = meshOf(obj, scratch);
-    auto* shape = dynamic_cast<SplineShape*>(obj);
-    if (!mesh && !shape) return 0;
+    Shown shown(obj);
+    if (!vpt || !shown.Any()) return 0;
     GraphicsWindow* gw = vpt->getGW();
     gw->setTransform(inode ? inode->GetObjectTM(t) : Matrix3());
     gw->setColor(LINE_COLOR, NodeLineColor(inode));
     Material* mtls = inode ? inode->Mtls() : nullptr;
     int numMtls = inode ? inode->NumMtls() : 1;
     RECT* damage = (flags & USE_DAMAGE_RECT) ? vpt->GetDamageRect() : nullptr;
-    if (mesh)
-        mesh->render(gw, mtls, damage, COMP_ALL, numMtls);
+    if (shown.mesh)
+        shown.mesh->render(gw, mtls, damage, COMP_ALL, numMtls);
     else
-        shape->shape.Render(gw, mtls, damage, COMP_ALL, numMtls);
+        shown.shape->shape.Render(gw, mtls, damage, COMP_ALL, numMtls);
     return 0;
 }
 
 int BuiltInObjectDisplay::HitTest(BaseObject* obj, TimeValue t, INode* inode, int type,
                                   int crossing, int flags, IPoint2* p, ViewExp* vpt) {
-    if (!obj || !vpt) return 0;
-    Mesh scratch;
-    Mesh* mesh = meshOf(obj, scratch);
-    auto* shape = dynamic_cast<SplineShape*>(obj);
-    if (!mesh && !shape) return 0;
+    Shown shown(obj);
+    if (!vpt || !shown.Any()) return 0;
     GraphicsWindow* gw = vpt->getGW();
     HitRegion hr;
     MakeHitRegion(hr, type, crossing, 4, p);
@@ -68,10 +71,12 @@ int BuiltInObjectDisplay::HitTest(BaseObject* obj, TimeValue t, INode* inode, in
     gw->clearHitCode();
     gw->setTransform(inode ? inode->GetObjectTM(t) : Matrix3());
     int result = 0;
-    if (mesh) {
-        result = mesh->select(gw, gw->getMaterial(), &hr, (flags & HIT_ABORTONHIT) != 0, 1) ? 1 : 0;
+    if (shown.mesh) {
+        result = shown.mesh->select(gw, gw->getMaterial(), &hr, (flags & HIT_ABORTONHIT) != 0, 1)
+                     ? 1
+                     : 0;
     } else {
-        shape->shape.Render(gw, nullptr, nullptr, COMP_ALL, 1);
+        shown.shape->shape.Render(gw, nullptr, nullptr, COMP_ALL, 1);
         result = gw->checkHitCode() ? 1 : 0;
     }
     if (result && inode) vpt->LogHit(inode, nullptr, gw->getHitDistance(), 0);
@@ -83,13 +88,13 @@ int BuiltInObjectDisplay::HitTest(BaseObject* obj, TimeValue t, INode* inode, in
 bool BuiltInObjectDisplay::UpdateDisplay(BaseObject* obj, const Graphics::MaxContext& maxContext,
                                          const Graphics::UpdateDisplayContext& displayContext) {
     if (!obj) return false;
-    Mesh scratch;
-    if (Mesh* mesh = meshOf(obj, scratch)) {
+    Shown shown(obj);
+    if (shown.mesh) {
         Graphics::GenerateMeshRenderItemsContext context;
         context.GenerateDefaultContext(displayContext);
-        return mesh->GenerateRenderItems(obj->renderItems, context);
+        return shown.mesh->GenerateRenderItems(obj->renderItems, context);
     }
     // Shapes are drawn through Display; other objects answer in the older form.
-    if (dynamic_cast<SplineShape*>(obj)) return false;
+    if (shown.shape) return false;
     return obj->UpdateDisplay(displayContext.GetRequiredStreams(), displayContext.GetDisplayTime());
 }

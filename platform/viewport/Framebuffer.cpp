@@ -5,13 +5,15 @@
 // being the usual top-left rule. Triangles reaching far outside the image are
 // first clipped against a band around the clip rectangle (Sutherland-Hodgman), so
 // the scan never meets huge coordinates. Lines are clipped to the clip rectangle
-// (Liang-Barsky) and stepped one pixel at a time along their longer axis.
+// (SegmentClip.h) and stepped one pixel at a time along their longer axis.
 #include "Framebuffer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include "SegmentClip.h"
 
 namespace {
 
@@ -122,23 +124,9 @@ void Framebuffer::DrawLine(const Point3& a, const Point3& b, std::uint32_t rgba,
     if (!finite3(a) || !finite3(b)) return;
     RECT r = intersect(clip, Bounds());
     if (emptyRect(r)) return;
-    // Liang-Barsky against the closed rectangle [left, right] x [top, bottom].
     double x0 = a.x, y0 = a.y, dx = double(b.x) - a.x, dy = double(b.y) - a.y;
     double t0 = 0.0, t1 = 1.0;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {x0 - r.left, r.right - x0, y0 - r.top, r.bottom - y0};
-    for (int k = 0; k < 4; ++k) {
-        if (p[k] == 0.0) {
-            if (q[k] < 0.0) return;
-            continue;
-        }
-        double t = q[k] / p[k];
-        if (p[k] < 0.0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1) return;
-    }
+    if (!ClipSegmentToBox(a.x, a.y, b.x, b.y, r.left, r.top, r.right, r.bottom, t0, t1)) return;
     double sx = x0 + dx * t0, sy = y0 + dy * t0, ex = x0 + dx * t1, ey = y0 + dy * t1;
     double dz = double(b.z) - a.z;
     double sz = a.z + dz * t0, ez = a.z + dz * t1;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "SegmentClip.h"
+
 namespace {
 
 struct P2 {
@@ -45,24 +47,19 @@ struct Box {
     bool contains(P2 p) const { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; }
 };
 
-// Whether some part of the segment lies in the box (Liang-Barsky).
+// Whether some part of the segment lies in the box.
 bool segmentTouchesBox(P2 a, P2 b, const Box& r) {
-    double dx = b.x - a.x, dy = b.y - a.y, t0 = 0.0, t1 = 1.0;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x - r.x0, r.x1 - a.x, a.y - r.y0, r.y1 - a.y};
-    for (int k = 0; k < 4; ++k) {
-        if (p[k] == 0.0) {
-            if (q[k] < 0.0) return false;
-            continue;
-        }
-        double t = q[k] / p[k];
-        if (p[k] < 0.0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1) return false;
-    }
-    return true;
+    double t0 = 0.0, t1 = 1.0;
+    return ClipSegmentToBox(a.x, a.y, b.x, b.y, r.x0, r.y0, r.x1, r.y1, t0, t1);
+}
+
+// A point region's verdict on a primitive at distance d from its point.
+HitRegion::Result pointResult(double d, int epsilon) {
+    HitRegion::Result r;
+    r.hit = d <= epsilon;
+    r.distance = static_cast<float>(d);
+    r.outside = !r.hit;
+    return r;
 }
 
 Box boxOf(const RECT& r) {
@@ -104,13 +101,9 @@ HitRegion::Result HitRegion::TestSegment(const Point3& a3, const Point3& b3) con
     if (!finite2(a3) || !finite2(b3)) return r;
     P2 a = xy(a3), b = xy(b3);
     switch (type) {
-    case POINT_RGN: {
-        double d = distPointSegment(pixelCentre(pt), a, b);
-        r.hit = d <= epsilon;
-        r.distance = static_cast<float>(d);
-        r.outside = !r.hit;
+    case POINT_RGN:
+        r = pointResult(distPointSegment(pixelCentre(pt), a, b), epsilon);
         break;
-    }
     case RECT_RGN: {
         Box box = boxOf(rect);
         bool inside = box.contains(a) && box.contains(b);
@@ -143,10 +136,7 @@ HitRegion::Result HitRegion::TestTriangle(const Point3& a3, const Point3& b3,
     switch (type) {
     case POINT_RGN: {
         P2 p = pixelCentre(pt);
-        double d = pointInTriangle(p, v[0], v[1], v[2]) ? 0.0 : minEdgeDistance(p);
-        r.hit = d <= epsilon;
-        r.distance = static_cast<float>(d);
-        r.outside = !r.hit;
+        r = pointResult(pointInTriangle(p, v[0], v[1], v[2]) ? 0.0 : minEdgeDistance(p), epsilon);
         break;
     }
     case RECT_RGN: {

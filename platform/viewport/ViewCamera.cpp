@@ -60,13 +60,18 @@ ViewCamera ViewCamera::PixelTop(int width, int height) {
     return c;
 }
 
-ViewCamera ViewCamera::TopOrtho(const Box3& box, int width, int height, float margin) {
+ViewCamera ViewCamera::framing(Kind kind, int width, int height, float& margin) {
     ViewCamera c;
-    Box3 b = framed(box);
-    c.kind_ = Orthographic;
+    c.kind_ = kind;
     c.width_ = atLeastOne(width);
     c.height_ = atLeastOne(height);
     if (!(margin >= 0.0f && margin < 0.45f)) margin = 0.05f;
+    return c;
+}
+
+ViewCamera ViewCamera::TopOrtho(const Box3& box, int width, int height, float margin) {
+    ViewCamera c = framing(Orthographic, width, height, margin);
+    Box3 b = framed(box);
     Point3 w = b.Width();
     float usableW = c.width_ * (1.0f - 2.0f * margin), usableH = c.height_ * (1.0f - 2.0f * margin);
     c.scale_ = std::min(usableW / w.x, usableH / w.y);
@@ -81,12 +86,8 @@ ViewCamera ViewCamera::TopOrtho(const Box3& box, int width, int height, float ma
 ViewCamera ViewCamera::PerspectiveFromAbove(const Box3& box, int width, int height,
                                             float elevationDeg, float azimuthDeg, float fovDeg,
                                             float margin) {
-    ViewCamera c;
+    ViewCamera c = framing(Perspective, width, height, margin);
     Box3 b = framed(box);
-    c.kind_ = Perspective;
-    c.width_ = atLeastOne(width);
-    c.height_ = atLeastOne(height);
-    if (!(margin >= 0.0f && margin < 0.45f)) margin = 0.05f;
     if (!(elevationDeg > 1.0f && elevationDeg < 89.0f)) elevationDeg = 50.0f;
     if (!(fovDeg > 1.0f && fovDeg < 170.0f)) fovDeg = 45.0f;
     if (!std::isfinite(azimuthDeg)) azimuthDeg = 235.0f;

@@ -65,6 +65,8 @@ class ViewCamera {
   private:
     void setView(const Matrix3& worldToView);
     void setPixelTop(int width, int height);
+    // A camera of the kind and size; a margin outside 0..0.45 becomes 0.05.
+    static ViewCamera framing(Kind kind, int width, int height, float& margin);
     Kind kind_ = Orthographic;
     int width_ = 640, height_ = 480;
     Matrix3 worldToView_, viewToWorld_;

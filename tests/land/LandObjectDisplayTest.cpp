@@ -106,12 +106,15 @@ TEST_F(LandDisplay, TheIconIsDrawnFromSizePointOneOnAs224Segments) {
         int segments;
     } cases[] = {{0.05f, 0},   {0.0999999f, 0}, {0.1f, 224},
                  {10.0f, 224}, {1e6f, 224},     {std::numeric_limits<float>::quiet_NaN(), 0}};
+    GetIDisplayManager()->SetRetainedModeEnabled(false);
     for (const auto& c : cases) {
         land->iconSize = c.size;
         gw()->ClearCalls();
-        land->DrawIcon(gw());
+        land->Display(0, node, &vpt, 0);
         EXPECT_EQ(gw()->DrawnSegmentCount(), c.segments) << c.size;
         EXPECT_EQ(FindCall(*gw(), GWCall::StartSegments) != nullptr, c.segments > 0) << c.size;
+        EXPECT_NE(FindCall(*gw(), GWCall::MeshRender), nullptr)
+            << c.size; // the mesh whatever the icon
     }
 }
 
