@@ -37,14 +37,23 @@ constexpr GlyphCurve kGlyph[7] = {
 // The icon is drawn from this size on.
 constexpr float kLeastIconSize = 0.1f;
 
-// Flag bits of the host's calls.
-constexpr int kDisplayUseDamageRect = 0x1;
-constexpr int kHitAbortOnHit = 0x8;
-constexpr DWORD kRndPick = 0x1000;
-constexpr DWORD kRndIllum = 0x2;
-constexpr int kSelectedOutlineColor = 25;
-constexpr int kSelectedColor = 0;
 constexpr int kHitPixelTolerance = 4;
+
+#if KESTRUM_HAS_DISPLAY_DRIVER
+// The mesh's render items from the update-display context or, in the first release
+// with a display driver, from the required streams; none without vertices.
+template <class From>
+bool UpdateRenderItems(Mesh& mesh, Graphics::RenderItemHandleArray& items, const From& from) {
+    if (mesh.getNumVerts() <= 0) {
+        items.ClearAllRenderItems();
+        return false;
+    }
+    Graphics::GenerateMeshRenderItemsContext context;
+    context.GenerateDefaultContext(from);
+    mesh.GenerateRenderItems(items, context);
+    return true;
+}
+#endif
 
 } // namespace
 
@@ -102,26 +111,12 @@ void LandObject::DrawIcon(GraphicsWindow* gw) {
 #if KESTRUM_RENDER_ITEMS_FROM_MATERIAL_STREAMS
 bool LandObject::UpdateDisplay(const Graphics::MaterialRequiredStreams& requiredStreams,
                                TimeValue t) {
-    if (mesh.getNumVerts() <= 0) {
-        renderItems.ClearAllRenderItems();
-        return false;
-    }
-    Graphics::GenerateMeshRenderItemsContext context;
-    context.GenerateDefaultContext(requiredStreams);
-    mesh.GenerateRenderItems(renderItems, context);
-    return true;
+    return UpdateRenderItems(mesh, renderItems, requiredStreams);
 }
 #else
 bool LandObject::UpdateDisplay(const Graphics::MaxContext& maxContext,
                                const Graphics::UpdateDisplayContext& displayContext) {
-    if (mesh.getNumVerts() <= 0) {
-        renderItems.ClearAllRenderItems();
-        return false;
-    }
-    Graphics::GenerateMeshRenderItemsContext context;
-    context.GenerateDefaultContext(displayContext);
-    mesh.GenerateRenderItems(renderItems, context);
-    return true;
+    return UpdateRenderItems(mesh, renderItems, displayContext);
 }
 #endif
 #endif
@@ -130,11 +125,11 @@ int LandObject::Display(TimeValue t, INode* inode, ViewExp* vpt, int flags) {
     if (!inode || !vpt) return 0;
     GraphicsWindow* gw = vpt->getGW();
     gw->setTransform(inode->GetObjectTM(t));
-    RECT* damage = (flags & kDisplayUseDamageRect) ? vpt->GetDamageRect() : nullptr;
+    RECT* damage = (flags & USE_DAMAGE_RECT) ? vpt->GetDamageRect() : nullptr;
     if (inode->Selected()) {
-        gw->setColor(LINE_COLOR, GetUIColor(kSelectedOutlineColor));
+        gw->setColor(LINE_COLOR, GetUIColor(UI_COLOR_SELECTED_GIZMO));
         outline.Render(gw, inode->Mtls(), damage, COMP_ALL, inode->NumMtls());
-        gw->setColor(LINE_COLOR, GetUIColor(kSelectedColor));
+        gw->setColor(LINE_COLOR, GetUIColor(UI_COLOR_SELECTION));
     } else {
         COLORREF c = inode->GetWireColor();
         gw->setColor(LINE_COLOR, static_cast<float>(GetRValue(c) / 255.0),
@@ -159,7 +154,7 @@ int LandObject::HitTest(TimeValue t, INode* inode, int type, int crossing, int f
     MakeHitRegion(hitRegion, type, crossing, kHitPixelTolerance, p);
     gw->setHitRegion(&hitRegion);
     DWORD savedLimits = gw->getRndLimits();
-    gw->setRndLimits((savedLimits | kRndPick) & ~kRndIllum);
+    gw->setRndLimits((savedLimits | GW_PICK) & ~GW_ILLUM);
     gw->clearHitCode();
     gw->setTransform(inode ? inode->GetObjectTM(t) : Matrix3());
     DrawIcon(gw);
@@ -168,7 +163,7 @@ int LandObject::HitTest(TimeValue t, INode* inode, int type, int crossing, int f
         result = 1;
         vpt->LogHit(inode, nullptr, gw->getHitDistance(), 0);
     } else {
-        result = mesh.select(gw, gw->getMaterial(), &hitRegion, flags & kHitAbortOnHit, 1) ? 1 : 0;
+        result = mesh.select(gw, gw->getMaterial(), &hitRegion, flags & HIT_ABORTONHIT, 1) ? 1 : 0;
     }
     gw->clearHitCode();
     gw->setRndLimits(savedLimits);
