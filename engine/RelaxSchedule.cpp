@@ -45,7 +45,7 @@ constexpr std::int64_t kMinRunSamples = 16;
 // A member finding no work pauses this many times between looks at the others.
 constexpr int kIdlePauses = 16;
 // Idle rounds after which a member also yields its core at every look.
-constexpr int kIdleYield = 4096;
+constexpr int kIdleYield = 256;
 
 inline void Pause() {
 #if defined(__SSE2__) || defined(_M_X64)
