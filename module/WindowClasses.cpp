@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/win32/user/WindowClass.h"
+#include "texmap/GradientRampControl.h"
 
 namespace {
 
@@ -10,7 +11,9 @@ namespace {
 // "PlatformListBoxView", "InsertListBoxView", "UVWMapListBoxView", then the ramp
 // control "CustGradientRamp"; a class gets its row with its window procedure.
 const std::vector<WindowClassRow>& Rows() {
-    static const std::vector<WindowClassRow> rows = {};
+    static const std::vector<WindowClassRow> rows = {
+        {u"CustGradientRamp", [](HINSTANCE m) { RegisterGradientRampClass(m); }},
+    };
     return rows;
 }
 
