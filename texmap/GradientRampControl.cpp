@@ -41,12 +41,38 @@ bool KeyHeld(int vk) {
     return GetKeyState(vk) < 0;
 }
 
+// The control's list-changing edits, through its editor when it has one.
+class Edits {
+  public:
+    explicit Edits(IGradientRamp& c) : ramp_(*c.ramp), editor_(c.editor) {}
+    RampMarker* InsertMarker(float position, const AColor& color) {
+        return editor_ ? editor_->InsertMarker(position, color)
+                       : ramp_.InsertMarker(position, color);
+    }
+    RampMarker* DuplicateSelected(float position) {
+        return editor_ ? editor_->DuplicateSelected(position) : ramp_.DuplicateSelected(position);
+    }
+    void DeleteMarkerAt(float position, float tolerance) {
+        if (editor_)
+            editor_->DeleteMarkerAt(position, tolerance);
+        else
+            ramp_.DeleteMarkerAt(position, tolerance);
+    }
+    RampMarker* MoveMarker(int index, float position) {
+        return editor_ ? editor_->MoveMarker(index, position) : ramp_.MoveMarker(index, position);
+    }
+
+  private:
+    GradientRamp& ramp_;
+    RampEditor* editor_;
+};
+
 void PostToParent(HWND hwnd, UINT msg, GradientRamp& ramp) {
     PostMessageW(GetParent(hwnd), msg, reinterpret_cast<WPARAM>(hwnd),
                  reinterpret_cast<LPARAM>(ramp.FirstWithFlags(MarkerSelected)));
 }
 
-void LeftButtonDown(HWND hwnd, GradientRamp& ramp, LPARAM lParam) {
+void LeftButtonDown(HWND hwnd, GradientRamp& ramp, Edits edits, LPARAM lParam) {
     SetCapture(hwnd);
     ramp.SetFlags(MarkerDragging, false);
     // A press left of the band lands at the mirrored position right of 0.
@@ -55,7 +81,7 @@ void LeftButtonDown(HWND hwnd, GradientRamp& ramp, LPARAM lParam) {
     if (KeyHeld(VK_SHIFT)) {
         // Without a selected marker there is nothing to copy: the press only
         // captures the mouse, and the release lets it go.
-        RampMarker* m = ramp.DuplicateSelected(pos);
+        RampMarker* m = edits.DuplicateSelected(pos);
         if (!m) return;
         ramp.ClearSelection();
         m->flags |= MarkerSelected | MarkerDragging;
@@ -78,17 +104,17 @@ void LeftButtonDown(HWND hwnd, GradientRamp& ramp, LPARAM lParam) {
     ramp.ClearSelection();
     RampMarker* m = ramp.FindMarker(pos, tolerance);
     // A new marker takes the colour the band already shows there.
-    if (!m) m = ramp.InsertMarker(pos, ramp.PlainColorAt(pos));
+    if (!m) m = edits.InsertMarker(pos, ramp.PlainColorAt(pos));
     if (m) m->flags |= MarkerSelected | MarkerDragging;
 }
 
 // Moves the first dragged marker to the mouse, re-sorts, repaints and posts msg;
 // false when no marker is dragged.
-bool DragTo(HWND hwnd, GradientRamp& ramp, LPARAM lParam, UINT msg, bool drop) {
+bool DragTo(HWND hwnd, GradientRamp& ramp, Edits edits, LPARAM lParam, UINT msg, bool drop) {
     RampMarker* m = ramp.FirstWithFlags(MarkerDragging);
     if (!m) return false;
     if (drop) m->flags &= ~MarkerDragging;
-    ramp.MoveMarker(ramp.IndexOf(m), HoldOnBand(MousePosition(hwnd, ramp.markerSize, lParam)));
+    edits.MoveMarker(ramp.IndexOf(m), HoldOnBand(MousePosition(hwnd, ramp.markerSize, lParam)));
     PaintGradientRamp(hwnd);
     PostToParent(hwnd, msg, ramp);
     return true;
@@ -120,9 +146,9 @@ ATOM RegisterGradientRampClass(HINSTANCE module) {
     return RegisterClassW(&wc);
 }
 
-IGradientRamp* BindGradientRamp(HWND window, GradientRamp* ramp) {
+IGradientRamp* BindGradientRamp(HWND window, GradientRamp* ramp, RampEditor* editor) {
     if (!IsWindow(window)) return nullptr;
-    auto* control = new IGradientRamp(window, ramp);
+    auto* control = new IGradientRamp(window, ramp, editor);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
     return control;
 }
@@ -143,21 +169,22 @@ LRESULT GradientRampWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     IGradientRamp* control = RampFromWindow(hwnd);
     if (!control || !control->ramp) return DefWindowProcW(hwnd, msg, wParam, lParam);
     GradientRamp& ramp = *control->ramp;
+    Edits edits(*control);
     switch (msg) {
     case WM_LBUTTONDOWN:
-        LeftButtonDown(hwnd, ramp, lParam);
+        LeftButtonDown(hwnd, ramp, edits, lParam);
         return 0;
     case WM_MOUSEMOVE:
         // The left button alone: Shift, Control or another button stop the drag.
-        if (wParam == MK_LBUTTON) DragTo(hwnd, ramp, lParam, kRampMarkerMoved, false);
+        if (wParam == MK_LBUTTON) DragTo(hwnd, ramp, edits, lParam, kRampMarkerMoved, false);
         return 0;
     case WM_LBUTTONUP:
-        DragTo(hwnd, ramp, lParam, kRampMarkerChosen, true);
+        DragTo(hwnd, ramp, edits, lParam, kRampMarkerChosen, true);
         ReleaseCapture();
         return 0;
     case WM_RBUTTONUP:
-        ramp.DeleteMarkerAt(MousePosition(hwnd, ramp.markerSize, lParam),
-                            HitTolerance(hwnd, ramp.markerSize));
+        edits.DeleteMarkerAt(MousePosition(hwnd, ramp.markerSize, lParam),
+                             HitTolerance(hwnd, ramp.markerSize));
         PaintGradientRamp(hwnd);
         PostToParent(hwnd, kRampMarkerChosen, ramp);
         return 0;

@@ -11,6 +11,12 @@
 // and destroys the window. Until it is bound, and after, the window gets only the
 // default processing.
 //
+// The edits that add, drop or reorder markers (insert, duplicate, delete, move)
+// go through the control's RampEditor when it has one, so that an owner keeping
+// data in step with the markers (a map's marker references) makes them itself;
+// without one the control makes them on the ramp. Selection, flags and display
+// colours are written on the ramp directly.
+//
 // Geometry (pixels, client coordinates; markerSize is the ramp's):
 //
 //   |<-- ms/2 -->|<------------- band: W columns ------------->|<-- ms/2 -->|
@@ -64,9 +70,22 @@ constexpr UINT kRampRepaint = 0x400;
 constexpr UINT kRampMarkerChosen = 0x404;
 constexpr UINT kRampMarkerMoved = 0x405;
 
+// The list-changing edits of the control, as GradientRamp answers them.
+class RampEditor {
+  public:
+    virtual RampMarker* InsertMarker(float position, const AColor& color) = 0;
+    virtual RampMarker* DuplicateSelected(float position) = 0;
+    virtual void DeleteMarkerAt(float position, float tolerance) = 0;
+    virtual RampMarker* MoveMarker(int index, float position) = 0;
+
+  protected:
+    ~RampEditor() = default;
+};
+
 class IGradientRamp : public ICustomControl {
   public:
-    IGradientRamp(HWND window, GradientRamp* ramp) : window(window), ramp(ramp) {}
+    IGradientRamp(HWND window, GradientRamp* ramp, RampEditor* editor = nullptr)
+        : window(window), ramp(ramp), editor(editor) {}
     // Clears the window's user data and destroys the window.
     ~IGradientRamp() override;
     HWND GetHwnd() override { return window; }
@@ -78,6 +97,7 @@ class IGradientRamp : public ICustomControl {
 
     HWND window;        // the control window
     GradientRamp* ramp; // shown and edited; not owned
+    RampEditor* editor; // makes the list-changing edits of ramp; null: the ramp itself
 };
 
 // Registers the class under the module handle; answers the atom (0 when the name
@@ -87,7 +107,7 @@ LRESULT GradientRampWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // A new interface object for the window, stored in its user data (null for a
 // handle that names no window). The caller deletes it.
-IGradientRamp* BindGradientRamp(HWND window, GradientRamp* ramp);
+IGradientRamp* BindGradientRamp(HWND window, GradientRamp* ramp, RampEditor* editor = nullptr);
 // The window's interface object, or null while it is unbound.
 IGradientRamp* RampFromWindow(HWND window);
 

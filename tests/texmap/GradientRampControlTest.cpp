@@ -397,6 +397,46 @@ TEST_F(RampControlFixture, TheClassIsRegisteredWithTheControlsSettings) {
     EXPECT_EQ(RegisterGradientRampClass(RampModule()), 0); // the name is taken
 }
 
+// An owner's editor that makes the list-changing edits on the ramp and logs them.
+class LoggingEditor : public RampEditor {
+  public:
+    explicit LoggingEditor(GradientRamp& ramp) : ramp_(ramp) {}
+    RampMarker* InsertMarker(float position, const AColor& color) override {
+        log.push_back("insert");
+        return ramp_.InsertMarker(position, color);
+    }
+    RampMarker* DuplicateSelected(float position) override {
+        log.push_back("duplicate");
+        return ramp_.DuplicateSelected(position);
+    }
+    void DeleteMarkerAt(float position, float tolerance) override {
+        log.push_back("delete");
+        ramp_.DeleteMarkerAt(position, tolerance);
+    }
+    RampMarker* MoveMarker(int index, float position) override {
+        log.push_back("move " + std::to_string(index));
+        return ramp_.MoveMarker(index, position);
+    }
+    std::vector<std::string> log;
+
+  private:
+    GradientRamp& ramp_;
+};
+
+TEST_F(RampControlFixture, ListChangingEditsGoThroughTheOwnersEditor) {
+    LoggingEditor editor(ramp);
+    control->editor = &editor;
+    Drag({52, 60}); // insert, then move and drop the new marker (index 1)
+    HoldKey(VK_SHIFT);
+    Click(150); // duplicate, then drop the copy (index 3)
+    ReleaseAllKeys();
+    UserRightClick(window, 150, kMid); // delete the copy
+    EXPECT_EQ(editor.log, (std::vector<std::string>{"insert", "move 1", "move 1", "duplicate",
+                                                    "move 3", "delete"}));
+    EXPECT_EQ(Positions(), (std::vector<float>{0.0f, 56.0f / kW, 0.5f, 1.0f}));
+    control->editor = nullptr;
+}
+
 // Pictures of the default ramp and of one the user edited: a marker dragged, one
 // inserted and recoloured (through the ramp), a display colour changed.
 TEST_F(RampControlFixture, ScreenshotsOfTheDefaultAndAnEditedRamp) {
