@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,22 @@ inline INode* ConvertibleShapeNode(const char* name) {
                                                    MStrFromUtf8(name).c_str());
 }
 
+// Owns a land block as its reference 0, as the land object does, and counts the
+// block's change notifications by parameter.
+class BlockOwner : public ReferenceMaker {
+  public:
+    int NumRefs() override { return 1; }
+    RefTargetHandle GetReference(int) override { return pb; }
+    void SetReference(int, RefTargetHandle t) override { pb = static_cast<IParamBlock2*>(t); }
+    RefResult NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage message,
+                               BOOL) override {
+        if (message == REFMSG_CHANGE && pb) ++writes[pb->LastNotifyParamID()];
+        return REF_SUCCEED;
+    }
+    IParamBlock2* pb = nullptr;
+    std::map<ParamID, int> writes;
+};
+
 // Registers the test module's resources and a land block for each test and leaves
 // the panel, the pick mode, the keys and the queue clean.
 struct ListFixture : ::testing::Test {
@@ -164,7 +181,7 @@ struct ListFixture : ::testing::Test {
         ReleaseAllKeys();
         DiscardPendingMessages();
         handlesAtStart = LiveCustomControlHandles();
-        pb = CreateParameterBlock2(&landParamBlockDesc, nullptr);
+        pb = CreateParameterBlock2(&landParamBlockDesc, &owner);
         ASSERT_NE(pb, nullptr);
     }
     void TearDown() override {
@@ -174,7 +191,7 @@ struct ListFixture : ::testing::Test {
         ReleaseAllKeys();
         ReleaseCapture();
         DiscardPendingMessages();
-        pb->DeleteThis();
+        owner.DeleteAllRefs(); // the block goes with its last reference
         GetCOREInterface()->Reset();
         EXPECT_EQ(LiveCustomControlHandles(), handlesAtStart);
     }
@@ -188,9 +205,28 @@ struct ListFixture : ::testing::Test {
             out.pop_back();
         return out;
     }
+    // Writes into a table since the last call.
+    int TakeWrites(ParamID table) {
+        const int n = owner.writes[table];
+        owner.writes.clear();
+        return n;
+    }
+    BlockOwner owner;
     IParamBlock2* pb = nullptr;
     int handlesAtStart = 0;
 };
+
+// A pixel of the list's background marked, so that a later look tells whether the
+// list painted meanwhile (the user's actions pump, which paints).
+constexpr COLORREF kUnpainted = RGB(1, 2, 3);
+inline void MarkUnpainted(HWND list) {
+    HDC dc = GetDC(list);
+    SetPixel(dc, 135, 140, kUnpainted);
+    ReleaseDC(list, dc);
+}
+inline bool Repainted(HWND list) {
+    return WindowPixel(list, 135, 140) == kListGrey;
+}
 
 // Counts the WM_COMMAND notifications of control 1179 that a parent window hears.
 inline int& Notifications() {
