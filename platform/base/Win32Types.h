@@ -123,6 +123,26 @@ using DWORD_PTR_ = std::uintptr_t;
 using ULONG_PTR = std::uintptr_t;
 using DWORD_PTR = std::uintptr_t;
 
+// Security attributes of kernel objects: only the null pointer is ever passed.
+struct SECURITY_ATTRIBUTES {
+    DWORD nLength = sizeof(SECURITY_ATTRIBUTES);
+    LPVOID lpSecurityDescriptor = nullptr;
+    BOOL bInheritHandle = FALSE;
+};
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+
+// A critical section: Win32's fields; the stand-in keeps its lock behind
+// LockSemaphore (set by InitializeCriticalSection, cleared by DeleteCriticalSection).
+struct CRITICAL_SECTION {
+    LPVOID DebugInfo = nullptr;
+    LONG LockCount = -1;
+    LONG RecursionCount = 0;
+    HANDLE OwningThread = nullptr;
+    HANDLE LockSemaphore = nullptr;
+    ULONG_PTR SpinCount = 0;
+};
+using LPCRITICAL_SECTION = CRITICAL_SECTION*;
+
 // Word and coordinate helpers. Mouse coordinates are signed 16-bit values packed
 // into lParam; GET_X_LPARAM / GET_Y_LPARAM read them back with their sign.
 #define LOWORD(l) ((WORD)(((DWORD_PTR_)(l)) & 0xffff))
