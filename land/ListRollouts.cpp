@@ -6,6 +6,7 @@
 
 #include "PickModes.h"
 #include "SelectedEntries.h"
+#include "module/ModuleInitOrder.h"
 #include "platform/core/Interface.h"
 #include "platform/ui/CustButton.h"
 #include "platform/ui/Spinner.h"
@@ -28,9 +29,9 @@ constexpr EntrySpinner kInsertSpinners[] = {
 };
 // clang-format on
 
-SplineListDlgProc splineListDlgProc;
-PlatformListDlgProc platformListDlgProc;
-InsertListDlgProc insertListDlgProc;
+SplineListDlgProc splineListDlgProc KESTRUM_MODULE_OBJECT(kInitSplineListDlgProc);
+PlatformListDlgProc platformListDlgProc KESTRUM_MODULE_OBJECT(kInitPlatformListDlgProc);
+InsertListDlgProc insertListDlgProc KESTRUM_MODULE_OBJECT(kInitInsertListDlgProc);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "PickModes.h"
 
 #include "NodeListBoxView.h"
+#include "module/ModuleInitOrder.h"
 #include "platform/core/Interface.h"
 #include "platform/scene/INode.h"
 #include "platform/ui/CustButton.h"
@@ -8,10 +9,10 @@
 
 namespace {
 
-PickInsertObjectNode pickInsertObjectNode;
-PickPlatformObjectNode pickPlatformObjectNode;
-PickSplineObjectNode pickSplineObjectNode;
-PickUVWMapObjectNode pickUVWMapObjectNode;
+PickInsertObjectNode pickInsertObjectNode KESTRUM_MODULE_OBJECT(kInitPickInsertObjectNode);
+PickPlatformObjectNode pickPlatformObjectNode KESTRUM_MODULE_OBJECT(kInitPickPlatformObjectNode);
+PickSplineObjectNode pickSplineObjectNode KESTRUM_MODULE_OBJECT(kInitPickSplineObjectNode);
+PickUVWMapObjectNode pickUVWMapObjectNode KESTRUM_MODULE_OBJECT(kInitPickUVWMapObjectNode);
 
 bool ConvertsTo(INode* node, Class_ID type) {
     if (!node) return false;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -142,6 +143,13 @@ class ConvertibleShape : public GeomObject {
     Class_ID ClassID() override { return Class_ID(0x5150, 0x1); }
     int CanConvertToType(Class_ID obtype) override { return obtype == splineShapeClassID; }
 };
+
+// "prefix" followed by the number.
+inline std::string Numbered(const char* prefix, int i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%d", prefix, i);
+    return text;
+}
 
 inline INode* Shape(const char* name) {
     return enginetest::AddPolylineNode({{0, 0, 0}, {10, 0, 0}}, false, Matrix3(), name);

@@ -72,7 +72,7 @@ struct Rollout : ListFixture {
     std::vector<INode*> Put(ParamID table, int count, bool meshes = false) {
         std::vector<INode*> out;
         for (int i = 0; i < count; ++i) {
-            const std::string name = "N" + std::to_string(i);
+            const std::string name = Numbered("N", i);
             out.push_back(meshes ? Mesh(name.c_str()) : Shape(name.c_str()));
             pb->SetValue(table, 0, out.back(), i);
         }

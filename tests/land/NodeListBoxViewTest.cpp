@@ -34,7 +34,7 @@ struct SlotList : ViewFixture {
     std::vector<INode*> Fill(const std::vector<int>& slots) {
         std::vector<INode*> nodes;
         for (int slot : slots) {
-            const std::string name = "Node" + std::to_string(slot);
+            const std::string name = Numbered("Node", slot);
             INode* n =
                 view->List() == NodeList::Platforms ? Mesh(name.c_str()) : Shape(name.c_str());
             pb->SetValue(Table(), 0, n, slot);
@@ -454,7 +454,7 @@ struct SplineList : ViewFixture {
     std::vector<INode*> Open(int count) {
         std::vector<INode*> n;
         for (int i = 0; i < count; ++i) {
-            n.push_back(Shape(("Spline" + std::to_string(i)).c_str()));
+            n.push_back(Shape(Numbered("Spline", i).c_str()));
             pb->SetValue(kSplineNode, 0, n.back(), i);
         }
         list = MakeList(NodeList::Splines);
