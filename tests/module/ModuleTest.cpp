@@ -40,8 +40,8 @@ TEST(Module, ExportsItsFiveFunctionsAndTheLockClassesOnly) {
     ModuleImage image;
     std::string error;
     ASSERT_TRUE(image.Read(KESTRUM_MODULE_FILE, error)) << error;
-    std::vector<std::string> expected = {"DllMain", "LibClassDesc", "LibDescription", "LibNumberClasses",
-                                         "LibVersion"};
+    std::vector<std::string> expected = {"DllMain", "LibClassDesc", "LibDescription",
+                                         "LibNumberClasses", "LibVersion"};
     for (const char* cls : {"11CSuperMutex", "13CGenericMutex", "6CMutex", "16CCriticalSection"}) {
         for (const char* member : {"C1Ev", "C2Ev", "D0Ev", "D1Ev", "D2Ev"})
             expected.push_back(std::string("_ZN5OsMng") + cls + member);
@@ -129,14 +129,17 @@ TEST(Module, ObjectsAreBuiltInOrderAndDestroyedInReverseAtUnload) {
     // procedures in the order of the rollouts they serve (map ids 0, 1, 2, 4, 3),
     // its block description and its creation callback; the Platforms and Splines
     // lists' pick modes; last the UVWMap list's pick mode.
-    std::vector<std::string> expected = {"+PickModeCallback", "+ClassDesc2 " + CallLog::AddressText(land)};
+    std::vector<std::string> expected = {"+PickModeCallback",
+                                         "+ClassDesc2 " + CallLog::AddressText(land)};
     for (MapID mapId : {0, 1, 2, 4, 3}) {
         ASSERT_NE(block->GetUserDlgProc(mapId), nullptr) << mapId;
-        expected.push_back("+ParamMap2UserDlgProc " + CallLog::AddressText(block->GetUserDlgProc(mapId)));
+        expected.push_back("+ParamMap2UserDlgProc " +
+                           CallLog::AddressText(block->GetUserDlgProc(mapId)));
     }
     expected.push_back("+ParamBlockDesc2 " + CallLog::AddressText(block));
     expected.push_back("+CreateMouseCallBack " + CallLog::AddressText(creation));
-    for (int i = 0; i < 3; ++i) expected.push_back("+PickModeCallback");
+    for (int i = 0; i < 3; ++i)
+        expected.push_back("+PickModeCallback");
     ASSERT_EQ(built.size(), expected.size());
     for (size_t i = 0; i < built.size(); ++i) {
         SCOPED_TRACE(i);
