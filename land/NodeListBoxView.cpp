@@ -59,20 +59,20 @@ void NodeListBoxView::WriteNode(int slot, INode* node) {
     if (block) block->SetValue(Family().nodeTable, 0, node, slot);
 }
 
-bool NodeListBoxView::Accepts(INode* node) const {
-    if (!node || !block) return false;
+int NodeListBoxView::PutInFreeSlot(INode* node) {
+    if (!node || !block) return kListSlots;
     if (Family().shapesOnly) {
         const ObjectState& os = node->EvalWorldState(0, TRUE);
-        if (!os.obj || os.obj->SuperClassID() != SHAPE_CLASS_ID) return false;
+        if (!os.obj || os.obj->SuperClassID() != SHAPE_CLASS_ID) return kListSlots;
     }
+    // A node is never listed twice.
     for (int slot = 0; slot < kListSlots; ++slot)
-        if (NodeIn(slot) == node) return false;
-    return true;
-}
-
-int NodeListBoxView::FirstFreeSlot() const {
-    for (int slot = 0; slot < kListSlots; ++slot)
-        if (!NodeIn(slot)) return slot;
+        if (NodeIn(slot) == node) return kListSlots;
+    for (int slot = 0; slot < kListSlots; ++slot) {
+        if (NodeIn(slot)) continue;
+        WriteNode(slot, node);
+        return slot;
+    }
     return kListSlots;
 }
 

@@ -141,10 +141,9 @@ class NodeListBoxView {
     virtual void CollectRows(std::vector<ShownRow>& rows) const = 0;
     INode* NodeIn(int slot) const;
     void WriteNode(int slot, INode* node);
-    // False when the node must not be added (see AddNode).
-    bool Accepts(INode* node) const;
-    // The first empty slot, or kListSlots when the table is full.
-    int FirstFreeSlot() const;
+    // Writes the node into the first empty slot and answers the slot; kListSlots,
+    // with nothing written, for a node that AddNode refuses or a full table.
+    int PutInFreeSlot(INode* node);
     // Stores the window and the view's address in its user data; shows the bar.
     void BindWindow(HWND hwnd);
     int ScrollPos() const;

@@ -56,10 +56,8 @@ void SlotListBoxView::Click(int row, bool shift, bool ctrl) {
 }
 
 void SlotListBoxView::AddNode(INode* node) {
-    if (!Accepts(node)) return;
-    const int slot = FirstFreeSlot();
+    const int slot = PutInFreeSlot(node);
     if (slot == kListSlots) return;
-    WriteNode(slot, node);
     selected[slot] = true;
     UpdateScrollRange();
     Repaint();

@@ -54,10 +54,8 @@ void SplineListBoxView::Click(int row, bool shift, bool ctrl) {
 }
 
 void SplineListBoxView::AddNode(INode* node) {
-    if (!Accepts(node)) return;
-    const int slot = FirstFreeSlot();
+    const int slot = PutInFreeSlot(node);
     if (slot == kListSlots) return;
-    WriteNode(slot, node);
     // A row still showing the slot belonged to a node deleted from the scene; the
     // new node takes its place at the end, so no slot shows twice and the rows
     // never outgrow the table.
