@@ -109,8 +109,12 @@ LRESULT NodeListBoxView::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
             GetAsyncKeyState(vk);
         const int y = static_cast<short>(HIWORD(lParam));
         const int row = (y - 2) / rowHeight + ScrollPos();
-        const bool ctrl = GetAsyncKeyState(VK_LCONTROL) != 0 || GetAsyncKeyState(VK_RCONTROL) != 0;
-        const bool shift = GetAsyncKeyState(VK_LSHIFT) != 0 || GetAsyncKeyState(VK_RSHIFT) != 0;
+        const SHORT leftCtrl = GetAsyncKeyState(VK_LCONTROL),
+                    rightCtrl = GetAsyncKeyState(VK_RCONTROL);
+        const SHORT leftShift = GetAsyncKeyState(VK_LSHIFT),
+                    rightShift = GetAsyncKeyState(VK_RSHIFT);
+        const bool ctrl = leftCtrl != 0 || rightCtrl != 0;
+        const bool shift = leftShift != 0 || rightShift != 0;
         Click(row, shift, ctrl);
         Repaint();
         return 0;
