@@ -281,7 +281,8 @@ TEST_F(Rollout, ReopeningClearsTheSelectionButKeepsTheCurrentEntry) {
     EXPECT_EQ(WindowPixel(List(), 125, 23), kListGrey);
 }
 
-// --- Add and the pick modes ------------------------------------------------------------------------
+// --- Add and the pick modes
+// ------------------------------------------------------------------------
 
 TEST_F(Rollout, AddPicksShapesIntoTheSplinesListUntilARightClick) {
     OpenSplines();
@@ -291,7 +292,8 @@ TEST_F(Rollout, AddPicksShapesIntoTheSplinesListUntilARightClick) {
     EXPECT_EQ(GetCOREInterface()->GetCurPickMode(), GetPickSplineObjectNode());
     EXPECT_TRUE(AddPressed());
     EXPECT_FALSE(IsWindowEnabled(List()));
-    for (INode* s : shapes) UserClickNode(s);
+    for (INode* s : shapes)
+        UserClickNode(s);
     UserClickNode(shapes[0]); // listed already
     UserClickNode(mesh);      // refused by the filter
     EXPECT_EQ(Slots(kSplineNode), (std::vector<INode*>{shapes[0], shapes[1], shapes[2]}));
@@ -334,6 +336,49 @@ TEST_F(Rollout, AddInAnotherRolloutEndsTheFirstMode) {
     ReleaseICustButton(b);
     DestroyParamMap2(splines);
     EXPECT_EQ(GetCOREInterface()->GetCurPickMode(), GetPickInsertObjectNode());
+}
+
+// A Splines procedure whose pick mode counts its entries and exits.
+class CountingMode : public PickSplineObjectNode {
+  public:
+    void EnterMode(IObjParam* ip) override {
+        ++enters;
+        PickSplineObjectNode::EnterMode(ip);
+    }
+    void ExitMode(IObjParam* ip) override {
+        ++exits;
+        PickSplineObjectNode::ExitMode(ip);
+    }
+    int enters = 0, exits = 0;
+};
+class CountingSplineProc : public SplineListDlgProc {
+  public:
+    NodeListPickMode& PickMode() override { return mode; }
+    CountingMode mode;
+};
+
+TEST_F(Rollout, EveryEntryIntoAPickModeHasExactlyOneExit) {
+    const char* endings[] = {"AddAgain", "RightClick", "CloseTheRollout", "EndEditing"};
+    for (const char* ending : endings) {
+        SCOPED_TRACE(ending);
+        CountingSplineProc counting;
+        Open(&counting, kMapSplines, kDlgSplines);
+        INode* s = Shape("S");
+        UserClickControl(Item(kCtlAdd));
+        UserClickNode(s); // a pick keeps the mode
+        const std::string e = ending;
+        if (e == "AddAgain") UserClickControl(Item(kCtlAdd));
+        if (e == "RightClick") UserRightClickViewport();
+        if (e == "CloseTheRollout") Close();
+        if (e == "EndEditing") GetCOREInterface()->ClearPickMode();
+        EXPECT_EQ(counting.mode.enters, 1);
+        EXPECT_EQ(counting.mode.exits, 1);
+        EXPECT_EQ(GetCOREInterface()->GetCurPickMode(), nullptr);
+        if (map) Close();
+        EXPECT_EQ(counting.mode.exits, 1);
+        EXPECT_EQ(Slots(kSplineNode), std::vector<INode*>{s});
+        pb->SetValue(kSplineNode, 0, static_cast<INode*>(nullptr), 0);
+    }
 }
 
 struct FilterCase {
@@ -386,7 +431,7 @@ struct CommonCase {
     const char* name;
     std::vector<float> slopes; // per slot, slots 0..n-1 with nodes
     std::vector<int> selected;
-    int emptied;               // slot whose node is removed, -1 none
+    int emptied; // slot whose node is removed, -1 none
     bool common;
     float value;
 };
@@ -401,7 +446,8 @@ TEST_P(Commons, LookOnlyAtSelectedEntriesWithANode) {
         pb->SetValue(kPlatformNode, 0, Mesh("M"), static_cast<int>(i));
         pb->SetValue(kSlopeUp, 0, c.slopes[i], static_cast<int>(i));
     }
-    for (int slot : c.selected) view.Click(slot, false, true);
+    for (int slot : c.selected)
+        view.Click(slot, false, true);
     if (c.emptied >= 0) pb->SetValue(kPlatformNode, 0, static_cast<INode*>(nullptr), c.emptied);
     float out = -1.0f;
     EXPECT_EQ(CommonValue(view, kSlopeUp, out), c.common);
