@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "land/NodeListBoxView.h"
 #include "platform/win32/user/WindowClass.h"
 #include "texmap/GradientRampControl.h"
 
@@ -12,6 +13,10 @@ namespace {
 // control "CustGradientRamp"; a class gets its row with its window procedure.
 const std::vector<WindowClassRow>& Rows() {
     static const std::vector<WindowClassRow> rows = {
+        {u"SplinesListBoxView", [](HINSTANCE m) { RegisterListClass(NodeList::Splines, m); }},
+        {u"PlatformListBoxView", [](HINSTANCE m) { RegisterListClass(NodeList::Platforms, m); }},
+        {u"InsertListBoxView", [](HINSTANCE m) { RegisterListClass(NodeList::Insert, m); }},
+        {u"UVWMapListBoxView", [](HINSTANCE m) { RegisterListClass(NodeList::UVWMap, m); }},
         {u"CustGradientRamp", [](HINSTANCE m) { RegisterGradientRampClass(m); }},
     };
     return rows;
