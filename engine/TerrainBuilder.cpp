@@ -4,7 +4,13 @@
 // Failure: a build that cannot get its memory (the budget says no, or an
 // allocation throws) ends with false, its progress phases closed, its arrays freed
 // and its scalar fields as they were when it started; the land object then keeps
-// its previous terrain. No exception leaves BuildSurface.
+// its previous terrain. So does a build whose float arithmetic leaves its range:
+// height lines at the float limit overflow the relaxation, second differences of
+// huge heights overflow the size field, and from there on NaN would spread into
+// every vertex. The heights are checked after the fitting and after the platform
+// phase, the size field when it is built and the generator's vertices at the end;
+// a value that is not finite answers false (BuildFailure::ArithmeticRange).
+// `failure` says why a build answered false. No exception leaves BuildSurface.
 #include "TerrainBuilder.h"
 
 #include <algorithm>
@@ -107,6 +113,24 @@ DWORD ProgressNoop(LPVOID arg) {
     return 0;
 }
 
+const char* DescribeBuildFailure(BuildFailure failure) {
+    switch (failure) {
+    case BuildFailure::None: return "";
+    case BuildFailure::NoSegment: return "no height line of the Spline_Node list yields a segment";
+    case BuildFailure::MemoryBudget: return "the build needs more memory than its budget allows";
+    case BuildFailure::ArithmeticRange:
+        return "the height lines' lengths or heights leave the range of float arithmetic";
+    }
+    return "";
+}
+
+void TerrainBuilder::RequireFinite(const float* values, size_t count) {
+    bool finite = true;
+    for (size_t i = 0; i < count; ++i)
+        finite &= std::isfinite(values[i]);
+    if (!finite) throw RangeError();
+}
+
 void SetDefaultBuildThreads(int threads) {
     g_defaultThreads.store(std::max(1, threads));
 }
@@ -176,6 +200,7 @@ void TerrainBuilder::FitHeightfield(int it) {
 
 bool TerrainBuilder::BuildSurface(IParamBlock2* pb) {
     if (built) ReleaseArrays();
+    failure = BuildFailure::NoSegment;
     if (!pb) return false;
     Interface* ip = GetCOREInterface();
 
@@ -196,14 +221,17 @@ bool TerrainBuilder::BuildSurface(IParamBlock2* pb) {
         // read or allocated.
         const std::uint64_t budget = BuildMemoryBudget();
         const std::uint64_t gridBytes = GridBytes(it);
-        if (gridBytes == std::numeric_limits<std::uint64_t>::max() || gridBytes > budget)
+        if (gridBytes == std::numeric_limits<std::uint64_t>::max() || gridBytes > budget) {
+            failure = BuildFailure::MemoryBudget;
             return false;
+        }
 
-        if (!SampleSplines(pb, it)) return false;
+        if (!SampleSplines(pb, it)) return false; // it says why in `failure`
         if (gridBytes + static_cast<std::uint64_t>(samples.size()) * sizeof(Point3) > budget)
             throw std::bad_alloc();
 
         FitHeightfield(it);
+        RequireFinite(heights.data(), heights.size());
 
         const size_t nodes = static_cast<size_t>(n) * static_cast<size_t>(n);
         defaultId = 1;
@@ -222,8 +250,13 @@ bool TerrainBuilder::BuildSurface(IParamBlock2* pb) {
 
         for (int k = 0; k < 5; ++k)
             SmoothGrid(heights.data(), n);
+        RequireFinite(heights.data(), heights.size());
 
         BuildSizeField();
+        for (const Matrix2x2& m : sizeField) {
+            const float values[4] = {m.r0.x, m.r0.y, m.r1.x, m.r1.y};
+            RequireFinite(values, 4);
+        }
         built = true;
         InitGenerator();
 
@@ -244,10 +277,23 @@ bool TerrainBuilder::BuildSurface(IParamBlock2* pb) {
         VoteTriangleIds();
         VoteTriangleIds();
         mesh.End();
+        for (int v = 0; v < vertexCount; ++v) {
+            const float values[2] = {vertices[v].pos.x, vertices[v].pos.y};
+            RequireFinite(values, 2);
+        }
+        failure = BuildFailure::None;
         return true;
     } catch (...) {
-        // Out of memory (or any other failure of a phase): free what was built and
-        // put the scalars back, so the builder is as after an empty list.
+        // Out of memory, arithmetic out of range (or any other failure of a phase):
+        // free what was built and put the scalars back, so the builder is as after
+        // an empty list.
+        try {
+            throw;
+        } catch (const RangeError&) {
+            failure = BuildFailure::ArithmeticRange;
+        } catch (...) {
+            failure = BuildFailure::MemoryBudget;
+        }
         Free(samples);
         Free(heights);
         Free(ids);

@@ -94,6 +94,10 @@ bool TerrainBuilder::SampleSplines(IParamBlock2* pb, int it) {
     if (!pb) return false;
     SplineCollector collector;
     if (!collector.CollectSplineNodes(pb)) return false;
+    if (!collector.LengthsFinite()) {
+        failure = BuildFailure::ArithmeticRange;
+        return false;
+    }
 
     // The domain square, centred on the lines' box, 1.1 times its larger side.
     FBox2 box = collector.Bounds();
@@ -110,7 +114,11 @@ bool TerrainBuilder::SampleSplines(IParamBlock2* pb, int it) {
     const double s = side / c;
     // A domain of zero size (every segment end at one XY point) or one that is no
     // finite number has no spacing to sample with.
-    if (!(s > 0.0) || !std::isfinite(s)) return false;
+    if (!(s > 0.0)) return false;
+    if (!std::isfinite(s)) {
+        failure = BuildFailure::ArithmeticRange;
+        return false;
+    }
 
     const std::int32_t count = collector.CountSamples(s);
     RequireBytes(static_cast<std::uint64_t>(count) * sizeof(Point3));

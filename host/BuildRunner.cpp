@@ -57,14 +57,26 @@ bool RunBuild(const LoadedScene& scene, BuildOutput& out, int threads) {
     TerrainBuilder builder;
     builder.threads = threads;
     step(stats, "BuildSurface", [&] { stats.result = builder.BuildSurface(scene.landBlock); });
+    if (!stats.result) stats.failure = DescribeBuildFailure(builder.failure);
     if (stats.result) {
         const Matrix3 tm = scene.landNode ? scene.landNode->GetObjectTM(0) : Matrix3();
         step(stats, "CollectInserts", [&] { builder.CollectInserts(scene.landBlock); });
         stats.generatorVertexCount = builder.vertexCount;
         stats.generatorTriangleCount = builder.triangleCount;
         stats.contourCount = builder.contourCount;
-        for (const InsertContour& c : builder.contours) stats.triangleRan |= c.count > 0;
         step(stats, "BuildFinalMesh", [&] { builder.BuildFinalMesh(out.mesh, tm); });
+        stats.triangleRan = builder.finalMeshOutcome == FinalMeshOutcome::Triangulated;
+        if (builder.finalMeshOutcome == FinalMeshOutcome::Fallback) stats.triangleFallback = builder.finalMeshNote;
+        stats.contoursSkipped = builder.contoursSkipped;
+        // A terrain the land transform cannot take into object space is no result: the
+        // build answers false and keeps the previous terrain.
+        if (builder.finalMeshOutcome == FinalMeshOutcome::NotWritten) {
+            stats.result = false;
+            stats.failure = builder.finalMeshNote;
+        }
+    }
+    if (stats.result) {
+        const Matrix3 tm = scene.landNode ? scene.landNode->GetObjectTM(0) : Matrix3();
         step(stats, "ApplyMapping", [&] { ApplyMapping(out.mesh, scene.landBlock, tm, out.outline); });
         step(stats, "buildNormals", [&] { out.mesh.buildNormals(); });
         step(stats, "ReleaseArrays", [&] { builder.ReleaseArrays(); });
@@ -85,12 +97,15 @@ std::string StatsToJson(const BuildStats& s) {
     using nlohmann::ordered_json;
     ordered_json j;
     j["result"] = s.result;
+    if (!s.result) j["failure"] = s.failure;
     j["vertices"] = s.vertexCount;
     j["faces"] = s.faceCount;
     j["generator_vertices"] = s.generatorVertexCount;
     j["generator_triangles"] = s.generatorTriangleCount;
     j["insert_contours"] = s.contourCount;
     j["triangle_ran"] = s.triangleRan;
+    if (!s.triangleFallback.empty()) j["triangle_fallback"] = s.triangleFallback;
+    j["insert_contours_skipped"] = s.contoursSkipped;
     ordered_json phases = ordered_json::object();
     for (const auto& [k, v] : s.phaseSeconds) phases[k] = v;
     j["phase_seconds"] = phases;

@@ -1,10 +1,8 @@
 #include "Commands.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <iostream>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +15,9 @@
 #include "BuildRunner.h"
 #include "DemoScene.h"
 #include "ObjIO.h"
+#include "OutputSet.h"
 #include "SceneFile.h"
+#include "Signals.h"
 #include "engine/LandParams.h"
 #include "engine/TerrainBuilder.h"
 #include "platform/base/CallLog.h"
@@ -28,29 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Ctrl-C: the first press asks the build to cancel (the host's cancel state is set
-// at the next progress call); the second ends the program.
-std::atomic<int> g_interrupts{0};   // lock-free, so the signal handler may touch it
-
-void onInterrupt(int) {
-    if (g_interrupts.fetch_add(1) + 1 >= 2) _exit(130);
-}
-
-class InterruptGuard {
-public:
-    InterruptGuard() {
-        g_interrupts.store(0);
-        struct sigaction sa {};
-        sa.sa_handler = onInterrupt;
-        sigemptyset(&sa.sa_mask);
-        sigaction(SIGINT, &sa, &old_);
-    }
-    ~InterruptGuard() { sigaction(SIGINT, &old_, nullptr); }
-
-private:
-    struct sigaction old_ {};
-};
-
 // Shows the open phase's title and percentage on one line of standard error:
 // redrawn in place on a terminal, one line per phase otherwise.
 class ProgressDisplay {
@@ -58,7 +35,7 @@ public:
     explicit ProgressDisplay(std::ostream& err) : err_(err), tty_(isatty(STDERR_FILENO) && &err == &std::cerr) {}
 
     void operator()(const ProgressCall& c) {
-        if (g_interrupts.load() > 0) GetCOREInterface()->SetCancel(TRUE);
+        if (InterruptCount() > 0) GetCOREInterface()->SetCancel(TRUE);
         switch (c.kind) {
         case ProgressCall::Start:
             title_ = c.title;
@@ -91,7 +68,23 @@ private:
     int pct_ = 0;
 };
 
-// Writes through a temporary name in the same folder, then renames.
+// The files of one build's output set; a build that answers false writes only the
+// statistics, so the set never pairs them with another build's meshes.
+const std::vector<std::string> kOutputNames = {"terrain.obj", "outline.obj", "stats.json"};
+
+// Why a build answered false, as the exit-1 message says it.
+std::string failureMessage(const BuildStats& stats, int interations) {
+    if (stats.failure == DescribeBuildFailure(BuildFailure::MemoryBudget)) {
+        return "at \"Interations\" " + std::to_string(interations) + " the build needs more memory than its budget of " +
+               std::to_string(BuildMemoryBudget() >> 20) + " MB allows; nothing was built";
+    }
+    if (stats.failure == DescribeBuildFailure(BuildFailure::NoSegment))
+        return "no height line of the Spline_Node list yields a segment; nothing was built";
+    return stats.failure + "; nothing was built";
+}
+
+// Writes one file (the demo's scene) through a temporary name in the same
+// folder, then renames.
 bool writeAtomically(const fs::path& file, const std::string& content, std::string& error) {
     fs::path tmp = file;
     tmp += ".tmp-" + std::to_string(getpid());
@@ -155,40 +148,47 @@ int buildScene(const Options& opt, std::ostream& out, std::ostream& err) {
     ProgressDisplay display(err);
     ip->SetProgressListener([&](const ProgressCall& c) { display(c); });
     BuildOutput result;
-    bool ok;
-    {
-        InterruptGuard guard;
-        ok = RunBuild(scene, result, threads);
-    }
+    ResetInterrupts();
+    const bool ok = RunBuild(scene, result, threads);
     ip->SetProgressListener(nullptr);
 
     int status = 0;
     std::string error;
     const fs::path dir = opt.outDir;
+    std::vector<std::pair<std::string, std::string>> files;
     if (ok) {
         const int mapCh = scene.landBlock->GetInt(kGlobalMapCh, 0);
         std::ostringstream terrain, outline;
         WriteObjMesh(terrain, result.mesh, mapCh);
         WriteObjShape(outline, result.outline);
-        if (!writeAtomically(dir / "terrain.obj", terrain.str(), error) ||
-            !writeAtomically(dir / "outline.obj", outline.str(), error))
-            status = 2;
+        files.emplace_back("terrain.obj", terrain.str());
+        files.emplace_back("outline.obj", outline.str());
     } else {
-        err << "kestrum: no height line of the Spline_Node list yields a segment; nothing was built\n";
+        err << "kestrum: " << failureMessage(result.stats, scene.landBlock->GetInt(kInterations, 0)) << "\n";
         status = 1;
     }
-    if (status != 2 && !writeAtomically(dir / "stats.json", StatsToJson(result.stats), error)) status = 2;
-    if (!error.empty()) err << "kestrum: " << error << "\n";
+    files.emplace_back("stats.json", StatsToJson(result.stats));
+    if (!OutputSet(dir, kOutputNames).Replace(files, error)) {
+        err << "kestrum: " << error << "\n";
+        status = 2;
+    }
 
     if (ok && status == 0) {
         const BuildStats& s = result.stats;
         double total = 0;
         for (const auto& [k, v] : s.stepSeconds) total += v;
         char line[256];
-        std::snprintf(line, sizeof line, "%s: %d vertices, %d faces, %d insert contours%s in %.2f s -> %s",
-                      scene.landName.c_str(), s.vertexCount, s.faceCount, s.contourCount,
-                      s.triangleRan ? " (re-triangulated)" : "", total, dir.string().c_str());
-        out << line << "\n";
+        // The summary says what became of the inserts.
+        std::string inserts;
+        if (s.triangleRan) inserts = " (re-triangulated)";
+        else if (!s.triangleFallback.empty()) inserts = " (not re-triangulated: " + s.triangleFallback + "; the generator's mesh is kept)";
+        if (s.contoursSkipped > 0)
+            inserts += " (" + std::to_string(s.contoursSkipped) + " left out: beyond float range)";
+        std::snprintf(line, sizeof line, "%s: %d vertices, %d faces, %d insert contours", scene.landName.c_str(),
+                      s.vertexCount, s.faceCount, s.contourCount);
+        char tail[64];
+        std::snprintf(tail, sizeof tail, " in %.2f s -> ", total);
+        out << line << inserts << tail << dir.string() << "\n";
     }
     scene.landBlock->DeleteThis();
     ip->Reset();

@@ -1,0 +1,206 @@
+#include "OutputSet.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "Signals.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kStore = ".kestrum";
+constexpr const char* kCurrent = "current";
+
+// A name for a new set folder, unique among the folders this process and every
+// other one makes (the process id tells them apart).
+std::string FreshName() {
+    static int counter = 0;
+    return "set-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
+
+// What the link at `link` points at; empty when it is no symbolic link.
+std::string LinkTarget(const fs::path& link) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(link, ec))) return "";
+    const fs::path target = fs::read_symlink(link, ec);
+    return ec ? "" : target.string();
+}
+
+// The link DIR/<name> of the layout.
+std::string NameTarget(const std::string& name) {
+    return (fs::path(kStore) / kCurrent / name).string();
+}
+
+// The temporary name Relink uses for `link`.
+fs::path TemporaryLink(const fs::path& link) {
+    std::string name = link.filename().string();
+    name.insert(name.begin(), '.');
+    name.append(".tmp-");
+    name.append(std::to_string(getpid()));
+    return link.parent_path() / name;
+}
+
+// Points `link` at `target` in one step: a new link renamed over the old one.
+bool Relink(const fs::path& link, const std::string& target, std::string& error) {
+    const fs::path tmp = TemporaryLink(link);
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    fs::create_symlink(target, tmp, ec);
+    if (!ec) fs::rename(tmp, link, ec);
+    if (ec) {
+        error = "cannot link " + link.string() + ": " + ec.message();
+        fs::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
+
+bool WriteFile(const fs::path& path, const std::string& content, std::string& error) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    bool ok = fd >= 0;
+    const char* p = content.data();
+    std::size_t left = content.size();
+    while (ok && left > 0) {
+        const ssize_t put = write(fd, p, left);
+        if (put < 0 && errno == EINTR) continue;
+        ok = put > 0;
+        if (ok) {
+            p += put;
+            left -= static_cast<std::size_t>(put);
+        }
+    }
+    const int saved = errno;
+    if (fd >= 0 && close(fd) != 0) ok = false;
+    if (!ok) error = "cannot write " + path.string() + ": " + std::strerror(saved);
+    return ok;
+}
+
+// The files of a set folder, then the folder: in the order a cleanup removes them.
+std::vector<std::string> SetPaths(const fs::path& folder) {
+    std::vector<std::string> paths;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        paths.push_back(e.path().string());
+    paths.push_back(folder.string());
+    return paths;
+}
+
+} // namespace
+
+OutputSet::OutputSet(std::filesystem::path dir, std::vector<std::string> names)
+    : dir_(fs::absolute(std::move(dir))), names_(std::move(names)) {}
+
+bool OutputSet::Replace(const std::vector<std::pair<std::string, std::string>>& files,
+                        std::string& error) {
+    std::error_code ec;
+    const fs::path store = dir_ / kStore, current = store / kCurrent;
+    fs::create_directories(store, ec);
+    if (!fs::is_directory(store)) {
+        error = "cannot make the folder " + store.string();
+        return false;
+    }
+    std::string live = LinkTarget(current);
+    if (!live.empty() && !fs::is_directory(store / live)) live.clear();
+
+    // Leftovers of replacements that were interrupted.
+    for (const auto& e : fs::directory_iterator(store, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name == kCurrent || name == live) continue;
+        std::error_code rc;
+        fs::remove_all(e.path(), rc);
+    }
+
+    // Names in the way; regular files from before this layout become the live set.
+    std::vector<std::string> adopt;
+    for (const std::string& name : names_) {
+        const fs::path at = dir_ / name;
+        const fs::file_status status = fs::symlink_status(at, ec);
+        if (!fs::exists(status) || LinkTarget(at) == NameTarget(name)) continue;
+        if (fs::is_directory(status)) {
+            error = "cannot write the outputs: " + at.string() + " is a folder";
+            return false;
+        }
+        adopt.push_back(name);
+    }
+    if (!adopt.empty() && live.empty()) {
+        const std::string first = FreshName();
+        const fs::path folder = store / first;
+        CleanupPlan plan;
+        plan.link = current.string();
+        plan.target = first;
+        plan.always.push_back(TemporaryLink(current).string());
+        for (const std::string& name : adopt)
+            plan.beforeSwitch.push_back((folder / name).string());
+        plan.beforeSwitch.push_back(folder.string());
+        RegisterCleanup(plan);
+        if (!fs::create_directory(folder, ec)) {
+            ClearCleanup();
+            error = "cannot make the folder " + folder.string();
+            return false;
+        }
+        for (const std::string& name : adopt) {
+            const fs::path from = dir_ / name, to = folder / name;
+            if (link(from.c_str(), to.c_str()) != 0 && fs::is_regular_file(from, ec))
+                fs::copy_file(from, to, ec);
+        }
+        const bool linked = Relink(current, first, error);
+        ClearCleanup();
+        if (!linked) {
+            fs::remove_all(folder, ec);
+            return false;
+        }
+        live = first;
+    }
+    for (const std::string& name : adopt)
+        if (!Relink(dir_ / name, NameTarget(name), error)) return false;
+
+    // The new set, in a folder of its own.
+    const std::string fresh = FreshName();
+    const fs::path folder = store / fresh;
+    CleanupPlan plan;
+    plan.link = current.string();
+    plan.target = fresh;
+    plan.always.push_back(TemporaryLink(current).string());
+    for (const auto& [name, content] : files) {
+        plan.always.push_back(TemporaryLink(dir_ / name).string());
+        plan.beforeSwitch.push_back((folder / name).string());
+    }
+    plan.beforeSwitch.push_back(folder.string());
+    if (!live.empty()) plan.afterSwitch = SetPaths(store / live);
+    RegisterCleanup(plan);
+    auto abandon = [&] {
+        std::error_code rc;
+        fs::remove_all(folder, rc);
+        ClearCleanup();
+        return false;
+    };
+    if (!fs::create_directory(folder, ec)) {
+        error = "cannot make the folder " + folder.string();
+        return abandon();
+    }
+    for (const auto& [name, content] : files)
+        if (!WriteFile(folder / name, content, error)) return abandon();
+    for (const auto& [name, content] : files)
+        if (LinkTarget(dir_ / name) != NameTarget(name) &&
+            !Relink(dir_ / name, NameTarget(name), error))
+            return abandon();
+
+    // The switch: one rename makes the new set the live one.
+    if (!Relink(current, fresh, error)) return abandon();
+
+    // Links of names the new set lacks point at nothing now; the old set is garbage.
+    for (const std::string& name : names_) {
+        const bool held = std::any_of(files.begin(), files.end(),
+                                      [&](const auto& f) { return f.first == name; });
+        if (!held && LinkTarget(dir_ / name) == NameTarget(name)) fs::remove(dir_ / name, ec);
+    }
+    if (!live.empty()) fs::remove_all(store / live, ec);
+    ClearCleanup();
+    return true;
+}
