@@ -40,8 +40,6 @@ enum class BuildFailure {
     ArithmeticRange, // the height lines' lengths, the heights, the size field or the
                      // generator's vertices leave the range of float arithmetic
 };
-// A short text for a failure ("" for None).
-const char* DescribeBuildFailure(BuildFailure failure);
 
 // How the last BuildFinalMesh ended.
 enum class FinalMeshOutcome {
@@ -57,6 +55,14 @@ enum class FinalMeshOutcome {
 // True when a land transform can take the build's world-space terrain into object
 // space: every entry finite and an inverse whose entries are finite.
 bool LandTransformUsable(const Matrix3& tm);
+
+// The largest coordinate, in magnitude, of a final mesh's vertex (object space).
+// Beyond it the mapping's scales (up to 1 / 0.0001 for "Width", 2 / 0.001 for
+// "UVW_width") would take texture coordinates past float range; no terrain of
+// any use comes near it.
+constexpr float kMostCoordinate = 1e30f;
+// Finite, and no coordinate beyond kMostCoordinate.
+bool InWorkingRange(const Point3& p);
 
 // Smooths an n x n float grid in row order in place by second differences along
 // rows, columns and both diagonals: a middle node's excess over its two
@@ -126,10 +132,10 @@ public:
     bool CollectInserts(IParamBlock2* pb);
     // Writes the final mesh (see finalMeshOutcome for how it went). A land transform
     // that cannot take the terrain into object space (LandTransformUsable, or a
-    // vertex beyond float range) leaves `mesh` as it was. A contour with a point
-    // whose lifted object-space position is not finite is left out (counted in
-    // contoursSkipped); a triangulation with a vertex beyond float range, as any
-    // failed one, leaves the generator's mesh.
+    // vertex beyond the working range, InWorkingRange) leaves `mesh` as it was. A
+    // contour with a point whose lifted object-space position is beyond the working
+    // range is left out (counted in contoursSkipped); a triangulation with a vertex
+    // beyond it, as any failed one, leaves the generator's mesh.
     void BuildFinalMesh(Mesh& mesh, const Matrix3& tm);
     void WriteGeneratorMesh(Mesh& mesh, const Matrix3& tm);
     int IdAt(const Point2& p) const;
@@ -161,8 +167,11 @@ public:
     // Threads the sweep phases may use (1 = serial). Results do not depend on it.
     int threads = 1;
 
-    // Why the last BuildSurface answered false (None after one that answered true).
+    // Why the last BuildSurface answered false (None after one that answered true),
+    // and in words, naming the phase where the arithmetic left its range ("" for
+    // None).
     BuildFailure failure = BuildFailure::None;
+    const char* failureNote = "";
     // How the last BuildFinalMesh ended, why the generator's mesh was kept (empty
     // unless Fallback or NotWritten), and the contours it left out.
     FinalMeshOutcome finalMeshOutcome = FinalMeshOutcome::NoInserts;
@@ -171,9 +180,14 @@ public:
 
     // --- phase-private state: each phase adds its own members in its section ----
     // [driver]
-    // Throws RangeError (caught by BuildSurface) when a value of `values` is not finite.
-    struct RangeError {};
-    static void RequireFinite(const float* values, size_t count);
+    // Throws RangeError{what} (caught by BuildSurface) when a value of `values` is
+    // not finite.
+    struct RangeError {
+        const char* what;
+    };
+    static void RequireFinite(const float* values, size_t count, const char* what);
+    // Sets failure and failureNote.
+    void Fail(BuildFailure cause, const char* note);
     // [heightfield]
     // Steps 4 to 8 of BuildSurface: InitGrid, then `it` levels of RefineGrid with
     // ten RelaxGrid / SmoothGrid sweeps each, inside the "Surface Building" progress
@@ -204,11 +218,12 @@ public:
     bool FillTriangleInput(struct TriangleInput& in,
                            const std::vector<char>* usable = nullptr) const;
     // Per contour: every point lifted onto the heightfield (GridPoint) and taken
-    // through itm into object space is finite. Counts the others in
+    // through itm into object space is in the working range. Counts the others in
     // contoursSkipped.
     std::vector<char> UsableContours(const Matrix3& itm);
-    // Every generator vertex, written as WriteGeneratorMesh writes it, is finite.
-    bool GeneratorMeshFinite(const Matrix3& tm) const;
+    // Every generator vertex, written as WriteGeneratorMesh writes it, is in the
+    // working range.
+    bool GeneratorMeshInRange(const Matrix3& tm) const;
     // BuildFinalMesh without its last step, the cut along the selected edges
     // (CutAlongSelectedEdges of FinalMesh.h) and without its checks of the land
     // transform: writes the generator's mesh and, when usable contours have points

@@ -42,9 +42,6 @@ bool Finite(const Point2& p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
-bool Finite(const Point3& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
 
 // Cell of coordinate v in a grid of g cells from v0 with s cells per unit, clamped
 // into the grid. Monotone in v, so a point inside a box lands in one of the box's
@@ -477,21 +474,31 @@ int TerrainBuilder::IdAt(const Point2& p) const {
     return defaultId - 1;
 }
 
+bool InWorkingRange(const Point3& p) {
+    // Negated so that NaN is out of range too.
+    return !(std::fabs(p.x) > kMostCoordinate) && !(std::fabs(p.y) > kMostCoordinate) &&
+           !(std::fabs(p.z) > kMostCoordinate) && std::isfinite(p.x) && std::isfinite(p.y) &&
+           std::isfinite(p.z);
+}
+
 bool LandTransformUsable(const Matrix3& tm) {
+    auto finite = [](const Point3& p) {
+        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    };
     for (int r = 0; r < 4; ++r)
-        if (!Finite(tm.GetRow(r))) return false;
+        if (!finite(tm.GetRow(r))) return false;
     const Matrix3 inv = Inverse(tm);
     for (int r = 0; r < 4; ++r)
-        if (!Finite(inv.GetRow(r))) return false;
+        if (!finite(inv.GetRow(r))) return false;
     return true;
 }
 
-bool TerrainBuilder::GeneratorMeshFinite(const Matrix3& tm) const {
+bool TerrainBuilder::GeneratorMeshInRange(const Matrix3& tm) const {
     Matrix3 inv = tm;
     inv.Invert();
     const int vc = HeldCount(vertexCount, vertices.size());
     for (int i = 0; i < vc; ++i)
-        if (!Finite(GridPoint(vertices[i].pos) * inv)) return false;
+        if (!InWorkingRange(GridPoint(vertices[i].pos) * inv)) return false;
     return true;
 }
 
@@ -501,7 +508,7 @@ std::vector<char> TerrainBuilder::UsableContours(const Matrix3& itm) {
         const InsertContour& ic = contours[c];
         const int count = HeldCount(ic.count, ic.points.size());
         for (int i = 0; i < count && usable[c]; ++i)
-            usable[c] = Finite(ic.points[i]) && Finite(GridPoint(ic.points[i]) * itm);
+            usable[c] = Finite(ic.points[i]) && InWorkingRange(GridPoint(ic.points[i]) * itm);
         if (!usable[c]) ++contoursSkipped;
     }
     return usable;
@@ -588,8 +595,8 @@ bool TerrainBuilder::RetriangulateInserts(Mesh& mesh, const Matrix3& tm) {
     std::vector<Point3> lifted(static_cast<std::size_t>(np));
     for (int i = 0; i < np; ++i) {
         lifted[i] = GridPoint(Point2(out.points[2 * i], out.points[2 * i + 1])) * itm;
-        if (!Finite(lifted[i])) {
-            finalMeshNote = "a point of the triangulation lies beyond float range on the heightfield";
+        if (!InWorkingRange(lifted[i])) {
+            finalMeshNote = "a point of the triangulation lies beyond the working range on the heightfield";
             return false;
         }
     }
@@ -683,8 +690,8 @@ void TerrainBuilder::BuildFinalMesh(Mesh& mesh, const Matrix3& tm) {
         finalMeshNote = "the land object's transform cannot be inverted";
         return;
     }
-    if (!GeneratorMeshFinite(tm)) {
-        finalMeshNote = "the land object's transform takes the terrain beyond float range";
+    if (!GeneratorMeshInRange(tm)) {
+        finalMeshNote = "the land object's transform takes the terrain beyond the working range (1e30)";
         return;
     }
     try {

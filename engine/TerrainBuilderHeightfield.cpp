@@ -95,7 +95,8 @@ bool TerrainBuilder::SampleSplines(IParamBlock2* pb, int it) {
     SplineCollector collector;
     if (!collector.CollectSplineNodes(pb)) return false;
     if (!collector.LengthsFinite()) {
-        failure = BuildFailure::ArithmeticRange;
+        Fail(BuildFailure::ArithmeticRange,
+             "a height line segment is too long for float arithmetic (its squared length overflows)");
         return false;
     }
 
@@ -116,7 +117,7 @@ bool TerrainBuilder::SampleSplines(IParamBlock2* pb, int it) {
     // finite number has no spacing to sample with.
     if (!(s > 0.0)) return false;
     if (!std::isfinite(s)) {
-        failure = BuildFailure::ArithmeticRange;
+        Fail(BuildFailure::ArithmeticRange, "the height lines span more than float arithmetic holds");
         return false;
     }
 

@@ -57,7 +57,10 @@ bool RunBuild(const LoadedScene& scene, BuildOutput& out, int threads) {
     TerrainBuilder builder;
     builder.threads = threads;
     step(stats, "BuildSurface", [&] { stats.result = builder.BuildSurface(scene.landBlock); });
-    if (!stats.result) stats.failure = DescribeBuildFailure(builder.failure);
+    if (!stats.result) {
+        stats.failure = builder.failureNote;
+        stats.failureCause = builder.failure;
+    }
     if (stats.result) {
         const Matrix3 tm = scene.landNode ? scene.landNode->GetObjectTM(0) : Matrix3();
         step(stats, "CollectInserts", [&] { builder.CollectInserts(scene.landBlock); });

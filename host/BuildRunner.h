@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/HeightQuery.h"
+#include "engine/TerrainBuilder.h"
 #include "platform/core/Interface.h"
 #include "platform/mesh/Mesh.h"
 #include "platform/mesh/PolyShape.h"
@@ -20,6 +21,7 @@ struct BuildStats {
     // Why the build answered false ("" when it answered true): the builder's cause,
     // or that the land transform cannot take the terrain into object space.
     std::string failure;
+    BuildFailure failureCause = BuildFailure::None; // the builder's, when it answered false
     int vertexCount = 0, faceCount = 0;
     int generatorVertexCount = 0, generatorTriangleCount = 0;
     int contourCount = 0;

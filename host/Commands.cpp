@@ -74,12 +74,10 @@ const std::vector<std::string> kOutputNames = {"terrain.obj", "outline.obj", "st
 
 // Why a build answered false, as the exit-1 message says it.
 std::string failureMessage(const BuildStats& stats, int interations) {
-    if (stats.failure == DescribeBuildFailure(BuildFailure::MemoryBudget)) {
+    if (stats.failureCause == BuildFailure::MemoryBudget) {
         return "at \"Interations\" " + std::to_string(interations) + " the build needs more memory than its budget of " +
                std::to_string(BuildMemoryBudget() >> 20) + " MB allows; nothing was built";
     }
-    if (stats.failure == DescribeBuildFailure(BuildFailure::NoSegment))
-        return "no height line of the Spline_Node list yields a segment; nothing was built";
     return stats.failure + "; nothing was built";
 }
 
@@ -183,7 +181,7 @@ int buildScene(const Options& opt, std::ostream& out, std::ostream& err) {
         if (s.triangleRan) inserts = " (re-triangulated)";
         else if (!s.triangleFallback.empty()) inserts = " (not re-triangulated: " + s.triangleFallback + "; the generator's mesh is kept)";
         if (s.contoursSkipped > 0)
-            inserts += " (" + std::to_string(s.contoursSkipped) + " left out: beyond float range)";
+            inserts += " (" + std::to_string(s.contoursSkipped) + " left out: beyond the working range)";
         std::snprintf(line, sizeof line, "%s: %d vertices, %d faces, %d insert contours", scene.landName.c_str(),
                       s.vertexCount, s.faceCount, s.contourCount);
         char tail[64];

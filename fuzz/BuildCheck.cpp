@@ -1,0 +1,110 @@
+#include "BuildCheck.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "host/BuildRunner.h"
+#include "host/ObjIO.h"
+#include "host/SceneFile.h"
+#include "engine/LandParams.h"
+#include "platform/base/CallLog.h"
+#include "platform/core/Interface.h"
+#include "platform/params/ParamBlock2.h"
+
+namespace {
+
+bool Finite(const Point3& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// Every problem of a built mesh, outline and height query.
+void CheckOutputs(BuildOutput& out, int mapCh, std::vector<std::string>& problems) {
+    auto note = [&](const std::string& what) {
+        if (problems.size() < 8) problems.push_back(what);
+    };
+    const Mesh& m = out.mesh;
+    for (int i = 0; i < m.numVerts; ++i)
+        if (!Finite(m.verts[i])) {
+            note("vertex " + std::to_string(i) + " is not finite");
+            break;
+        }
+    for (int f = 0; f < m.numFaces; ++f)
+        for (int k = 0; k < 3; ++k)
+            if (m.faces[f].v[k] >= static_cast<DWORD>(m.numVerts)) {
+                note("face " + std::to_string(f) + " names a vertex that does not exist");
+                f = m.numFaces;
+                break;
+            }
+    if (m.normalsBuilt())
+        for (int i = 0; i < m.numVerts; ++i)
+            if (!Finite(m.getNormal(i))) {
+                note("the normal of vertex " + std::to_string(i) + " is not finite");
+                break;
+            }
+    for (int ch = 0; ch < m.getNumMaps(); ++ch) {
+        if (!m.mapSupport(ch)) continue;
+        for (const UVVert& t : m.Map(ch).tv)
+            if (!Finite(t)) {
+                note("a texture coordinate of channel " + std::to_string(ch) + " is not finite");
+                break;
+            }
+    }
+    const bool outlineFinite = [&] {
+        for (const PolyLine& line : out.outline.lines)
+            for (const PolyPt& pt : line.pts)
+                if (!Finite(pt.p)) return false;
+        return true;
+    }();
+    if (!outlineFinite) note("an outline point is not finite");
+    for (int i = 0; i < m.numVerts; ++i) {
+        float h = 0.0f;
+        out.heightQuery.Query(Point2(m.verts[i].x, m.verts[i].y), h);
+        if (!std::isfinite(h)) {
+            note("the height under vertex " + std::to_string(i) + " is not finite");
+            break;
+        }
+    }
+    // The text the host writes: "nan" and "inf" are what printf makes of them.
+    std::ostringstream terrain, outline;
+    WriteObjMesh(terrain, m, mapCh);
+    WriteObjShape(outline, out.outline);
+    for (const std::string& text : {terrain.str(), outline.str()})
+        if (text.find("nan") != std::string::npos || text.find("inf") != std::string::npos)
+            note("the OBJ text holds nan or inf");
+}
+
+} // namespace
+
+BuildVerdict CheckScene(const std::string& text, const std::filesystem::path& path, int threads) {
+    BuildVerdict v;
+    Interface* ip = GetCOREInterface();
+    ip->Reset();
+    CallLog::SetEnabled(false);
+    LoadedScene scene;
+    try {
+        scene = ReadScene(text, path, ip->GetScene());
+    } catch (const SceneError& e) {
+        v.kind = BuildVerdict::Refused;
+        v.message = e.what();
+        ip->Reset();
+        return v;
+    }
+    BuildOutput out;
+    const bool ok = RunBuild(scene, out, threads);
+    const BuildStats& s = out.stats;
+    v.kind = ok ? BuildVerdict::Built : BuildVerdict::Failed;
+    v.message = s.failure;
+    v.triangulated = s.triangleRan;
+    v.triangleFallback = s.triangleFallback;
+    v.vertices = s.vertexCount;
+    v.faces = s.faceCount;
+    if (ok) {
+        CheckOutputs(out, scene.landBlock->GetInt(kGlobalMapCh, 0), v.problems);
+    } else {
+        if (s.failure.empty()) v.problems.push_back("the build answered false without a cause");
+        if (out.mesh.numVerts != 0) v.problems.push_back("a failed build left a mesh");
+    }
+    scene.landBlock->DeleteThis();
+    ip->Reset();
+    return v;
+}
