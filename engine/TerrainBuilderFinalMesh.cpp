@@ -580,9 +580,9 @@ bool TerrainBuilder::RetriangulateInserts(Mesh& mesh, const Matrix3& tm) {
     // range, leaves the generator's mesh.
     finalMeshOutcome = FinalMeshOutcome::Fallback;
     TriangleOutput out;
-    TriangleFailure why = TriangleFailure::None;
+    TriangulationFailure why = TriangulationFailure::None;
     if (!TriangulateInserts(in, out, &why)) {
-        finalMeshNote = DescribeTriangleFailure(why);
+        finalMeshNote = DescribeTriangulationFailure(why);
         return false;
     }
     if (out.TriangleCount() == 0) {
@@ -691,7 +691,7 @@ void TerrainBuilder::BuildFinalMesh(Mesh& mesh, const Matrix3& tm) {
         return;
     }
     if (!GeneratorMeshInRange(tm)) {
-        finalMeshNote = "the land object's transform takes the terrain beyond the working range (1e30)";
+        finalMeshNote = "the terrain lies beyond the working range (1e30) in the land object's space";
         return;
     }
     try {

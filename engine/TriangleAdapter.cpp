@@ -60,12 +60,13 @@ struct AdapterState {
     std::size_t memoryLimit = 0; // set by SetTriangleMemoryLimit; 0: the default
     double timeLimit = 0.0;      // set by SetTriangleTimeLimit; 0: the default
     std::unique_ptr<HelperProcess> program;
+    std::string programPath; // set by SetTriangleProgram; empty: TriangleProgram()
     std::string message;
     std::size_t peakBytes = 0;
     long calls = 0;
     long failures = 0;
     int lastExitStatus = 0;
-    TriangleFailure lastFailure = TriangleFailure::None;
+    TriangulationFailure lastFailure = TriangulationFailure::None;
 };
 
 std::mutex gLock;
@@ -640,7 +641,7 @@ std::vector<char> MakeRequest(const TriangleFeed& feed, std::size_t cap) {
 }
 
 // Ends the running call as a failure: noted in the state, told to the caller.
-bool Fail(TriangleFailure why, TriangleFailure* failure) {
+bool Fail(TriangulationFailure why, TriangulationFailure* failure) {
     gState.lastFailure = why;
     if (failure) *failure = why;
     return false;
@@ -655,17 +656,17 @@ void TriangleOutput::Clear() {
     segmentMarkers.clear();
 }
 
-bool TriangulateInserts(const TriangleInput& in, TriangleOutput& out, TriangleFailure* failure) {
-    if (failure) *failure = TriangleFailure::None;
+bool TriangulateInserts(const TriangleInput& in, TriangleOutput& out, TriangulationFailure* failure) {
+    if (failure) *failure = TriangulationFailure::None;
     try {
         out.Clear();
         std::lock_guard<std::mutex> lock(gLock);
         AdapterState& s = gState;
-        s.lastFailure = TriangleFailure::None;
+        s.lastFailure = TriangulationFailure::None;
         s.peakBytes = 0;
         if (const char* why = RefuseInput(in)) {
             s.message = why;
-            return Fail(TriangleFailure::Refused, failure);
+            return Fail(TriangulationFailure::Refused, failure);
         }
 
         // Widening float to double is exact: the input points come back unchanged.
@@ -673,7 +674,7 @@ bool TriangulateInserts(const TriangleInput& in, TriangleOutput& out, TriangleFa
         if (!distinct.MakePlanar()) {
             s.message = distinct.OverBudget() ? "crossing segments exceed the cutting budget"
                                               : "segments could not be made planar";
-            return Fail(TriangleFailure::NotPlanar, failure);
+            return Fail(TriangulationFailure::NotPlanar, failure);
         }
         const int inputCount = static_cast<int>(in.points.size() / 2);
         const std::size_t points = static_cast<std::size_t>(inputCount);
@@ -691,13 +692,15 @@ bool TriangulateInserts(const TriangleInput& in, TriangleOutput& out, TriangleFa
                                           ? std::numeric_limits<std::size_t>::max()
                                           : cap + overhead;
 
-        if (!s.program) s.program = std::make_unique<HelperProcess>(TriangleProgram(), "--serve");
+        if (!s.program)
+            s.program = std::make_unique<HelperProcess>(
+                s.programPath.empty() ? TriangleProgram() : s.programPath, "--serve");
         const HelperProcess::Result r =
             s.program->Exchange(MakeRequest(distinct, cap), seconds, maxAnswer);
         if (r.outcome == HelperProcess::Outcome::NotStarted) {
             s.message = std::string("the Triangle program cannot be started: ") +
                         std::strerror(r.status);
-            return Fail(TriangleFailure::NoProcess, failure);
+            return Fail(TriangulationFailure::NoProcess, failure);
         }
         ++s.calls;
         ++s.failures; // until the answer proves otherwise
@@ -707,19 +710,19 @@ bool TriangulateInserts(const TriangleInput& in, TriangleOutput& out, TriangleFa
         case HelperProcess::Outcome::Crashed:
             std::snprintf(text, sizeof text, "Triangle crashed (signal %d)", r.status);
             s.message = text;
-            return Fail(TriangleFailure::Crashed, failure);
+            return Fail(TriangulationFailure::Crashed, failure);
         case HelperProcess::Outcome::TimedOut:
             std::snprintf(text, sizeof text, "Triangle did not finish within %.3g s", seconds);
             s.message = text;
-            return Fail(TriangleFailure::TimeLimit, failure);
+            return Fail(TriangulationFailure::TimeLimit, failure);
         case HelperProcess::Outcome::Exited:
             std::snprintf(text, sizeof text, "the Triangle program ended with status %d",
                           r.status);
             s.message = text;
-            return Fail(TriangleFailure::Crashed, failure);
+            return Fail(TriangulationFailure::Crashed, failure);
         case HelperProcess::Outcome::AnswerTooLong:
             s.message = "Triangle's answer is longer than its memory cap allows";
-            return Fail(TriangleFailure::Malformed, failure);
+            return Fail(TriangulationFailure::Malformed, failure);
         default:
             break;
         }
@@ -727,19 +730,19 @@ bool TriangulateInserts(const TriangleInput& in, TriangleOutput& out, TriangleFa
         if (const char* bad = ReadAnswer(r.answer, a)) {
             s.message = bad;
             s.program->Stop(); // a program that answers so is not to be trusted again
-            return Fail(TriangleFailure::Malformed, failure);
+            return Fail(TriangulationFailure::Malformed, failure);
         }
         s.message = a.message;
         s.peakBytes = static_cast<std::size_t>(a.head.peakBytes);
         if (!a.head.ran) {
             s.lastExitStatus = a.head.exitStatus;
-            return Fail(a.head.capRefused ? TriangleFailure::MemoryLimit
-                                          : TriangleFailure::TriangleError,
+            return Fail(a.head.capRefused ? TriangulationFailure::MemoryLimit
+                                          : TriangulationFailure::TriangleError,
                         failure);
         }
         if (a.head.missing) {
             s.message = "Triangle returned no arrays";
-            return Fail(TriangleFailure::Malformed, failure);
+            return Fail(TriangulationFailure::Malformed, failure);
         }
 
         // Every input point in its place, then the points Triangle added, rounded to
@@ -756,7 +759,7 @@ bool TriangulateInserts(const TriangleInput& in, TriangleOutput& out, TriangleFa
             if (!std::isfinite(c)) {
                 out.Clear();
                 s.message = "Triangle returned a point beyond float range";
-                return Fail(TriangleFailure::Malformed, failure);
+                return Fail(TriangulationFailure::Malformed, failure);
             }
             out.points[in.points.size() + i] = c;
         }
@@ -775,21 +778,21 @@ bool TriangulateInserts(const TriangleInput& in, TriangleOutput& out, TriangleFa
     } catch (...) {
         // Only our own copies can throw (memory).
         out.Clear();
-        return Fail(TriangleFailure::NoProcess, failure);
+        return Fail(TriangulationFailure::NoProcess, failure);
     }
 }
 
-const char* DescribeTriangleFailure(TriangleFailure failure) {
+const char* DescribeTriangulationFailure(TriangulationFailure failure) {
     switch (failure) {
-    case TriangleFailure::None: return "";
-    case TriangleFailure::Refused: return "a point handed to Triangle is not finite";
-    case TriangleFailure::NotPlanar: return "the insert contours cross too often to be cut apart";
-    case TriangleFailure::TriangleError: return "Triangle ended with an error";
-    case TriangleFailure::MemoryLimit: return "Triangle reached its memory limit";
-    case TriangleFailure::TimeLimit: return "Triangle reached its time limit";
-    case TriangleFailure::Crashed: return "Triangle crashed";
-    case TriangleFailure::Malformed: return "Triangle's answer was malformed";
-    case TriangleFailure::NoProcess: return "the Triangle program cannot be started";
+    case TriangulationFailure::None: return "";
+    case TriangulationFailure::Refused: return "a point handed to Triangle is not finite";
+    case TriangulationFailure::NotPlanar: return "the insert contours cross too often to be cut apart";
+    case TriangulationFailure::TriangleError: return "Triangle ended with an error";
+    case TriangulationFailure::MemoryLimit: return "Triangle reached its memory limit";
+    case TriangulationFailure::TimeLimit: return "Triangle reached its time limit";
+    case TriangulationFailure::Crashed: return "Triangle crashed";
+    case TriangulationFailure::Malformed: return "Triangle's answer was malformed";
+    case TriangulationFailure::NoProcess: return "the Triangle program cannot be started";
     }
     return "";
 }
@@ -818,4 +821,10 @@ void SetTriangleMemoryLimit(std::size_t bytes) {
 void SetTriangleTimeLimit(double seconds) {
     std::lock_guard<std::mutex> lock(gLock);
     gState.timeLimit = seconds > 0.0 ? seconds : 0.0;
+}
+
+void SetTriangleProgram(const std::string& path) {
+    std::lock_guard<std::mutex> lock(gLock);
+    gState.program.reset();
+    gState.programPath = path;
 }

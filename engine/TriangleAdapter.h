@@ -73,7 +73,7 @@ struct TriangleOutput {
 };
 
 // Why a triangulation failed.
-enum class TriangleFailure {
+enum class TriangulationFailure {
     None,
     Refused,       // a point is not finite, or the arrays are malformed
     NotPlanar,     // the segments could not be cut apart (too many crossings)
@@ -89,10 +89,10 @@ enum class TriangleFailure {
 // empty, when Triangle failed or the input was refused; `failure` (when given)
 // then says why.
 bool TriangulateInserts(const TriangleInput& in, TriangleOutput& out,
-                        TriangleFailure* failure = nullptr);
+                        TriangulationFailure* failure = nullptr);
 
 // A short text for a failure, for statistics and messages ("" for None).
-const char* DescribeTriangleFailure(TriangleFailure failure);
+const char* DescribeTriangulationFailure(TriangulationFailure failure);
 
 // What the adapter has seen, for tests and diagnosis.
 struct TriangleDiagnostics {
@@ -104,7 +104,7 @@ struct TriangleDiagnostics {
     std::size_t liveBlocks = 0; // blocks of Triangle's held in this process: always
                                 // 0, they live and die in the Triangle program
     std::size_t peakBytes = 0;  // most bytes Triangle held at once in the last call
-    TriangleFailure lastFailure = TriangleFailure::None; // of the last call
+    TriangulationFailure lastFailure = TriangulationFailure::None; // of the last call
     int programPid = 0;         // the running Triangle program; 0 when none
 };
 TriangleDiagnostics GetTriangleDiagnostics();
@@ -122,3 +122,8 @@ void SetTriangleMemoryLimit(std::size_t bytes);
 // past the limit is ended and fails; the limit ends the loops in which Triangle
 // allocates nothing.
 void SetTriangleTimeLimit(double seconds);
+
+// Runs Triangle through the program at `path` from the next call on ("" restores
+// the default: the environment's KESTRUM_TRIANGLE_PROGRAM, the build's path, or
+// kestrum-triangle beside the executable). A running program is ended.
+void SetTriangleProgram(const std::string& path);

@@ -56,7 +56,11 @@ void CheckOutputs(BuildOutput& out, int mapCh, std::vector<std::string>& problem
         return true;
     }();
     if (!outlineFinite) note("an outline point is not finite");
-    for (int i = 0; i < m.numVerts; ++i) {
+    // Heights at up to kHeightProbes vertices spread over the mesh (a query on a
+    // degenerate mesh can be slow; the answers' range is what is checked).
+    constexpr int kHeightProbes = 4096;
+    const int every = m.numVerts / kHeightProbes + 1;
+    for (int i = 0; i < m.numVerts; i += every) {
         float h = 0.0f;
         out.heightQuery.Query(Point2(m.verts[i].x, m.verts[i].y), h);
         if (!std::isfinite(h)) {

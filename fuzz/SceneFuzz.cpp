@@ -2,12 +2,12 @@
 // in this process (under AddressSanitizer and UndefinedBehaviorSanitizer in the
 // asan build).
 //
-//   kestrum_scene_fuzz --corpus DIR [--corpus DIR ...] [--seed N] [--first N] [--runs N]
-//                      [--seconds S] [--limit S] [--found DIR] [--threads N]
-//                      [--verbose 1]
+//   kestrum_scene_fuzz --corpus DIR [--corpus DIR ...] [--exclude NAME ...] [--seed N]
+//                      [--first N] [--runs N] [--seconds S] [--limit S] [--found DIR]
+//                      [--threads N] [--most-levels N] [--verbose 1]
 //
-// Each run takes a scene of the corpus (every *.json of the folders given, and the
-// demo scene), applies one to eight mutations (SceneMutator, seeded from --seed and
+// Each run takes a scene of the corpus (every *.json of the folders given but those
+// named by --exclude, and the demo scene), applies one to eight mutations (SceneMutator, seeded from --seed and
 // the run's number, so a run can be made again) and checks the outcome
 // (CheckScene). It stops after --runs runs or --seconds seconds, whichever comes
 // first; --first N starts at run N (--first N --runs 1 makes run N again). Before a run its scene is written to FOUND/current.json, so that a crash
@@ -16,9 +16,18 @@
 // and the program ends with status 1. Found cases belong in tests/data/fuzz/,
 // where the tests build them again on every run.
 //
-// The builds run with a memory budget of 512 MB and a Triangle time limit of one
-// second, so that no run takes long; the reader's and the build's refusals are
-// outcomes, not findings.
+// The builds run with a memory budget of 512 MB, a Triangle memory cap of 32 MB
+// and time limit of one second, and at most --most-levels levels ("Interations"
+// above it, given or by default, is set to it; 16 by default, no cap), so that no
+// run takes long; the reader's and the build's refusals are outcomes, not findings.
+//
+// In CI (fuzz/CMakeLists.txt) a fixed run of about a minute goes over the test
+// data's reproducers and seeds. By hand, run as long as wanted, for instance
+//
+//   build/asan/fuzz/kestrum_scene_fuzz --corpus tests/data/repro
+//       --corpus tests/data/fuzz --seed 7 --seconds 3600 --found fuzz-found
+//
+// (one command line), and copy what it finds into tests/data/fuzz/.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -52,6 +61,8 @@ struct Seed {
 
 struct Options {
     std::vector<fs::path> corpus;
+    std::vector<std::string> exclude; // file names left out of the corpus
+    int mostLevels = 16;
     std::uint64_t seed = 1;
     long first = 0;
     long runs = 1000;
@@ -65,7 +76,8 @@ struct Options {
 int Usage(const char* why) {
     std::fprintf(stderr,
                  "kestrum_scene_fuzz: %s\nusage: kestrum_scene_fuzz --corpus DIR [--corpus DIR ...] "
-                 "[--seed N] [--first N] [--runs N] [--seconds S] [--limit S] [--found DIR] [--threads N] [--verbose 1]\n",
+                 "[--exclude NAME ...] [--seed N] [--first N] [--runs N] [--seconds S] [--limit S] "
+                 "[--found DIR] [--threads N] [--most-levels N] [--verbose 1]\n",
                  why);
     return 2;
 }
@@ -77,6 +89,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         const char* v = argv[++i];
         char* end = nullptr;
         if (a == "--corpus") o.corpus.emplace_back(v);
+        else if (a == "--exclude") o.exclude.emplace_back(v);
+        else if (a == "--most-levels") o.mostLevels = static_cast<int>(std::strtol(v, &end, 10));
         else if (a == "--found") o.found = v;
         else if (a == "--seed") o.seed = std::strtoull(v, &end, 10);
         else if (a == "--runs") o.runs = std::strtol(v, &end, 10);
@@ -88,16 +102,19 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         else return false;
         if (end && *end) return false;
     }
-    return !o.corpus.empty() && o.runs > 0 && o.first >= 0 && o.limit > 0 && o.threads > 0;
+    return !o.corpus.empty() && o.runs > 0 && o.first >= 0 && o.limit > 0 && o.threads > 0 &&
+           o.mostLevels > 0;
 }
 
-std::vector<Seed> LoadCorpus(const std::vector<fs::path>& folders) {
+std::vector<Seed> LoadCorpus(const std::vector<fs::path>& folders, const std::vector<std::string>& exclude) {
     std::vector<Seed> seeds;
     seeds.push_back({fs::path("demo.json"), nlohmann::json::parse(DemoSceneJson())});
     for (const fs::path& folder : folders) {
         std::vector<fs::path> files;
         for (const auto& e : fs::directory_iterator(folder))
-            if (e.path().extension() == ".json") files.push_back(e.path());
+            if (e.path().extension() == ".json" &&
+                std::find(exclude.begin(), exclude.end(), e.path().filename().string()) == exclude.end())
+                files.push_back(e.path());
         std::sort(files.begin(), files.end()); // the same order on every machine
         for (const fs::path& f : files) {
             std::ifstream in(f, std::ios::binary);
@@ -173,11 +190,12 @@ class Watchdog {
 int main(int argc, char** argv) {
     Options o;
     if (!ParseOptions(argc, argv, o)) return Usage("bad arguments");
-    std::vector<Seed> seeds = LoadCorpus(o.corpus);
+    std::vector<Seed> seeds = LoadCorpus(o.corpus, o.exclude);
     std::error_code ec;
     fs::create_directories(o.found, ec);
     SetBuildMemoryBudget(std::uint64_t(512) << 20);
     SetTriangleTimeLimit(1.0);
+    SetTriangleMemoryLimit(std::size_t(32) << 20);
 
     const auto start = std::chrono::steady_clock::now();
     long refused = 0, failed = 0, built = 0, triangulated = 0, findings = 0, run = o.first;
@@ -189,6 +207,15 @@ int main(int argc, char** argv) {
         const Seed& seed = seeds[static_cast<std::size_t>(run) % seeds.size()];
         nlohmann::json scene = seed.scene;
         mutator.Mutate(scene, 1 + static_cast<int>((static_cast<std::uint64_t>(run) * 7 + o.seed) % 8));
+        if (scene.contains("land") && scene["land"].is_object()) {
+            nlohmann::json& params = scene["land"]["params"];
+            if (!params.is_object()) params = nlohmann::json::object();
+            // The level the build takes: the scene's whole number, or the default of 10.
+            const nlohmann::json& it = params["Interations"];
+            const std::int64_t level = it.is_number_integer() ? it.get<std::int64_t>() : 10;
+            if (level > o.mostLevels) params["Interations"] = o.mostLevels;
+            else if (it.is_null()) params.erase("Interations");
+        }
         const std::string text = scene.dump();
         WriteText(o.found / "current.json", text);
 

@@ -98,6 +98,14 @@ OutputSet::OutputSet(std::filesystem::path dir, std::vector<std::string> names)
 
 bool OutputSet::Replace(const std::vector<std::pair<std::string, std::string>>& files,
                         std::string& error) {
+    int step = 0;
+    auto Step = [&] {
+        if (afterStep) afterStep(++step);
+    };
+    // However Replace ends, the handlers have nothing left to remove of it.
+    struct Cleared {
+        ~Cleared() { ClearCleanup(); }
+    } cleared;
     std::error_code ec;
     const fs::path store = dir_ / kStore, current = store / kCurrent;
     fs::create_directories(store, ec);
@@ -108,12 +116,22 @@ bool OutputSet::Replace(const std::vector<std::pair<std::string, std::string>>& 
     std::string live = LinkTarget(current);
     if (!live.empty() && !fs::is_directory(store / live)) live.clear();
 
-    // Leftovers of replacements that were interrupted.
+    // Leftovers of replacements that were interrupted: in the store, and the
+    // temporary links of the set's names (".<name>.tmp-<pid>").
     for (const auto& e : fs::directory_iterator(store, ec)) {
         const std::string name = e.path().filename().string();
         if (name == kCurrent || name == live) continue;
         std::error_code rc;
         fs::remove_all(e.path(), rc);
+        Step();
+    }
+    for (const auto& e : fs::directory_iterator(dir_, ec)) {
+        const std::string name = e.path().filename().string();
+        for (const std::string& n : names_)
+            if (name.rfind("." + n + ".tmp-", 0) == 0 && fs::is_symlink(e.symlink_status())) {
+                std::error_code rc;
+                fs::remove(e.path(), rc);
+            }
     }
 
     // Names in the way; regular files from before this layout become the live set.
@@ -140,7 +158,6 @@ bool OutputSet::Replace(const std::vector<std::pair<std::string, std::string>>& 
         plan.beforeSwitch.push_back(folder.string());
         RegisterCleanup(plan);
         if (!fs::create_directory(folder, ec)) {
-            ClearCleanup();
             error = "cannot make the folder " + folder.string();
             return false;
         }
@@ -148,17 +165,20 @@ bool OutputSet::Replace(const std::vector<std::pair<std::string, std::string>>& 
             const fs::path from = dir_ / name, to = folder / name;
             if (link(from.c_str(), to.c_str()) != 0 && fs::is_regular_file(from, ec))
                 fs::copy_file(from, to, ec);
+            Step();
         }
         const bool linked = Relink(current, first, error);
-        ClearCleanup();
         if (!linked) {
             fs::remove_all(folder, ec);
             return false;
         }
         live = first;
+        Step();
     }
-    for (const std::string& name : adopt)
+    for (const std::string& name : adopt) {
         if (!Relink(dir_ / name, NameTarget(name), error)) return false;
+        Step();
+    }
 
     // The new set, in a folder of its own.
     const std::string fresh = FreshName();
@@ -177,30 +197,36 @@ bool OutputSet::Replace(const std::vector<std::pair<std::string, std::string>>& 
     auto abandon = [&] {
         std::error_code rc;
         fs::remove_all(folder, rc);
-        ClearCleanup();
         return false;
     };
     if (!fs::create_directory(folder, ec)) {
         error = "cannot make the folder " + folder.string();
         return abandon();
     }
-    for (const auto& [name, content] : files)
+    Step();
+    for (const auto& [name, content] : files) {
         if (!WriteFile(folder / name, content, error)) return abandon();
-    for (const auto& [name, content] : files)
-        if (LinkTarget(dir_ / name) != NameTarget(name) &&
-            !Relink(dir_ / name, NameTarget(name), error))
-            return abandon();
+        Step();
+    }
+    for (const auto& [name, content] : files) {
+        if (LinkTarget(dir_ / name) == NameTarget(name)) continue;
+        if (!Relink(dir_ / name, NameTarget(name), error)) return abandon();
+        Step();
+    }
 
     // The switch: one rename makes the new set the live one.
     if (!Relink(current, fresh, error)) return abandon();
+    Step();
 
     // Links of names the new set lacks point at nothing now; the old set is garbage.
     for (const std::string& name : names_) {
         const bool held = std::any_of(files.begin(), files.end(),
                                       [&](const auto& f) { return f.first == name; });
-        if (!held && LinkTarget(dir_ / name) == NameTarget(name)) fs::remove(dir_ / name, ec);
+        if (!held && LinkTarget(dir_ / name) == NameTarget(name)) {
+            fs::remove(dir_ / name, ec);
+            Step();
+        }
     }
     if (!live.empty()) fs::remove_all(store / live, ec);
-    ClearCleanup();
     return true;
 }

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +38,11 @@ class OutputSet {
     // written; the previous set is then still the live one.
     bool Replace(const std::vector<std::pair<std::string, std::string>>& files,
                  std::string& error);
+
+    // Called after every step of Replace that changes the folder, with the step's
+    // number from 1 on; what it throws leaves Replace there, as a kill would (tests
+    // look at what is left).
+    std::function<void(int step)> afterStep;
 
   private:
     std::filesystem::path dir_;
