@@ -21,6 +21,7 @@
 #include "TriangleAdapter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -63,6 +64,8 @@ struct AdapterState {
     std::string programPath; // set by SetTriangleProgram; empty: TriangleProgram()
     std::string message;
     std::size_t peakBytes = 0;
+    double seconds = 0.0;     // what triangulate took in the last call
+    double feedSeconds = 0.0; // what preparing its input took
     long calls = 0;
     long failures = 0;
     int lastExitStatus = 0;
@@ -664,6 +667,8 @@ bool TriangulateInserts(const TriangleInput& in, TriangleOutput& out, Triangulat
         AdapterState& s = gState;
         s.lastFailure = TriangulationFailure::None;
         s.peakBytes = 0;
+        s.seconds = 0.0;
+        const auto fed = std::chrono::steady_clock::now();
         if (const char* why = RefuseInput(in)) {
             s.message = why;
             return Fail(TriangulationFailure::Refused, failure);
@@ -676,6 +681,7 @@ bool TriangulateInserts(const TriangleInput& in, TriangleOutput& out, Triangulat
                                               : "segments could not be made planar";
             return Fail(TriangulationFailure::NotPlanar, failure);
         }
+        s.feedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - fed).count();
         const int inputCount = static_cast<int>(in.points.size() / 2);
         const std::size_t points = static_cast<std::size_t>(inputCount);
         const std::size_t cap =
@@ -734,6 +740,7 @@ bool TriangulateInserts(const TriangleInput& in, TriangleOutput& out, Triangulat
         }
         s.message = a.message;
         s.peakBytes = static_cast<std::size_t>(a.head.peakBytes);
+        s.seconds = 1e-9 * static_cast<double>(a.head.nanoseconds);
         if (!a.head.ran) {
             s.lastExitStatus = a.head.exitStatus;
             return Fail(a.head.capRefused ? TriangulationFailure::MemoryLimit
@@ -806,6 +813,8 @@ TriangleDiagnostics GetTriangleDiagnostics() {
         d.lastExitStatus = gState.lastExitStatus;
         d.peakBytes = gState.peakBytes;
         d.lastFailure = gState.lastFailure;
+        d.lastSeconds = gState.seconds;
+        d.lastFeedSeconds = gState.feedSeconds;
         d.lastMessage = gState.message;
         d.programPid = gState.program ? gState.program->Pid() : 0;
     } catch (...) {

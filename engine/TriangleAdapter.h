@@ -105,6 +105,10 @@ struct TriangleDiagnostics {
                                 // 0, they live and die in the Triangle program
     std::size_t peakBytes = 0;  // most bytes Triangle held at once in the last call
     TriangulationFailure lastFailure = TriangulationFailure::None; // of the last call
+    double lastSeconds = 0.0;     // what triangulate itself took in the last call
+    double lastFeedSeconds = 0.0; // what preparing its input took (distinct points, cuts);
+                                  // the rest of a call is the cost of running Triangle in
+                                  // its own program
     int programPid = 0;         // the running Triangle program; 0 when none
 };
 TriangleDiagnostics GetTriangleDiagnostics();

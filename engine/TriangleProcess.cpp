@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <malloc.h>
 #include <unistd.h>
@@ -234,9 +235,12 @@ bool Serve(const std::vector<char>& request, int out) {
     s.peakBytes = 0;
     s.cap = static_cast<std::size_t>(
         std::min<std::uint64_t>(rq.memoryCap, std::numeric_limits<std::size_t>::max()));
+    timespec start{}, end{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
     s.inCall = true;
     const bool ran = RunTriangle(&inTr, &outTr);
     s.inCall = false;
+    clock_gettime(CLOCK_MONOTONIC, &end);
 
     // From here every path frees Triangle's blocks: its output arrays after a good
     // call, and then whatever is still linked (all of it after a failure).
@@ -256,6 +260,8 @@ bool Serve(const std::vector<char>& request, int out) {
     head.exitStatus = s.exitStatus;
     head.capRefused = s.capRefused ? 1 : 0;
     head.peakBytes = s.peakBytes;
+    head.nanoseconds = static_cast<std::uint64_t>(end.tv_sec - start.tv_sec) * 1000000000u +
+                       static_cast<std::uint64_t>(end.tv_nsec) - static_cast<std::uint64_t>(start.tv_nsec);
     head.messageLength = s.messageLength;
     if (ran) {
         head.points = outTr.numberofpoints > 0 ? outTr.numberofpoints : 0;

@@ -38,6 +38,7 @@ struct TriangleAnswerHead {
     std::int32_t missing;    // triangulate returned without an array it counted
     std::int32_t hasMarkers; // the segment markers follow the segments
     std::uint64_t peakBytes; // most bytes Triangle held at once
+    std::uint64_t nanoseconds; // the time triangulate took
     std::uint64_t messageLength;
     std::int64_t points, triangles, segments;
 };
