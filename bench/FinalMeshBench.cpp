@@ -13,8 +13,8 @@
 // BM_TriangleRoundTrip is the fixed cost of one call, on a four-point square.
 // BM_WholeStep times BuildFinalMesh (generator's mesh, Triangle, ids, holes,
 // selection, cut); isolationFactor = step / (step - isolation) is what the step
-// costs against the same step with Triangle in this process. BM_SideBySide runs the parts in each iteration and reports
-// triangleMs (Triangle alone), stepMs (the whole step) and restPerTriangle =
+// costs against the same step with Triangle in this process. BM_SideBySide runs the parts in each
+// iteration and reports triangleMs (Triangle alone), stepMs (the whole step) and restPerTriangle =
 // (step - Triangle) / Triangle. Of that rest, the cut along the selected edges is
 // the host's polygon-mesh round trip (AddTri, FillInMesh, SplitFlaggedEdges,
 // OutToTri), not the step's own code: hostCutMs times it on the very mesh the

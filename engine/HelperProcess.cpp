@@ -128,8 +128,8 @@ bool HelperProcess::Start(int& error) {
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                              POSIX_SPAWN_SETPGROUP);
     char* argv[] = {program_.data(), argument_.data(), nullptr};
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, program_.c_str(), &actions, &attributes, argv, environ);

@@ -249,7 +249,8 @@ bool TerrainBuilder::BuildSurface(IParamBlock2* pb) {
             layer.Init(origin, cell, n, defaultId);
             for (int i = 0; i < kListSlots; ++i)
                 layer.BuildPlatform(pb, i);
-            const char* slopes = "a platform's heights leave float range in its cut and fill slopes";
+            const char* slopes =
+                "a platform's heights leave float range in its cut and fill slopes";
             RequireFinite(layer.upper.data(), layer.upper.size(), slopes);
             RequireFinite(layer.lower.data(), layer.lower.size(), slopes);
             layer.ApplyPlatforms(heights.data(), ids.data());
@@ -265,7 +266,8 @@ bool TerrainBuilder::BuildSurface(IParamBlock2* pb) {
         BuildSizeField();
         for (const Matrix2x2& m : sizeField) {
             const float values[4] = {m.r0.x, m.r0.y, m.r1.x, m.r1.y};
-            RequireFinite(values, 4, "the terrain's curvature leaves float range in the size field");
+            RequireFinite(values, 4,
+                          "the terrain's curvature leaves float range in the size field");
         }
         built = true;
         InitGenerator();
@@ -281,8 +283,9 @@ bool TerrainBuilder::BuildSurface(IParamBlock2* pb) {
         for (;;) {
             if (!FrontStep()) break;
             if (vertexCount > mostVertices)
-                throw RangeError{"the mesh generator does not come to an end: float arithmetic cannot "
-                                 "resolve the domain at its distance from the origin"};
+                throw RangeError{
+                    "the mesh generator does not come to an end: float arithmetic cannot "
+                    "resolve the domain at its distance from the origin"};
             // The generator's arrays count against the memory budget as the grids do.
             if (gridBytes + static_cast<std::uint64_t>(vertexCapacity) * sizeof(GenVertex) +
                     static_cast<std::uint64_t>(triangleCapacity) * sizeof(GenTriangle) >

@@ -42,7 +42,6 @@ bool Finite(const Point2& p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
-
 // Cell of coordinate v in a grid of g cells from v0 with s cells per unit, clamped
 // into the grid. Monotone in v, so a point inside a box lands in one of the box's
 // cells. (Truncation is the floor here: below 1 the answer is 0 anyway.)
@@ -574,7 +573,8 @@ bool TerrainBuilder::RetriangulateInserts(Mesh& mesh, const Matrix3& tm) {
     // A contour that cannot be lifted into object space is left out of everything.
     const std::vector<char> usable = UsableContours(itm);
     TriangleInput in;
-    if (!FillTriangleInput(in, &usable)) return false; // no contour point: the generator's mesh is final
+    if (!FillTriangleInput(in, &usable))
+        return false; // no contour point: the generator's mesh is final
 
     // A failed triangulation, or one without a face or with a vertex beyond float
     // range, leaves the generator's mesh.
@@ -596,7 +596,8 @@ bool TerrainBuilder::RetriangulateInserts(Mesh& mesh, const Matrix3& tm) {
     for (int i = 0; i < np; ++i) {
         lifted[i] = GridPoint(Point2(out.points[2 * i], out.points[2 * i + 1])) * itm;
         if (!InWorkingRange(lifted[i])) {
-            finalMeshNote = "a point of the triangulation lies beyond the working range on the heightfield";
+            finalMeshNote =
+                "a point of the triangulation lies beyond the working range on the heightfield";
             return false;
         }
     }
@@ -691,7 +692,8 @@ void TerrainBuilder::BuildFinalMesh(Mesh& mesh, const Matrix3& tm) {
         return;
     }
     if (!GeneratorMeshInRange(tm)) {
-        finalMeshNote = "the terrain lies beyond the working range (1e30) in the land object's space";
+        finalMeshNote =
+            "the terrain lies beyond the working range (1e30) in the land object's space";
         return;
     }
     try {

@@ -95,8 +95,8 @@ bool TerrainBuilder::SampleSplines(IParamBlock2* pb, int it) {
     SplineCollector collector;
     if (!collector.CollectSplineNodes(pb)) return false;
     if (!collector.LengthsFinite()) {
-        Fail(BuildFailure::ArithmeticRange,
-             "a height line segment is too long for float arithmetic (its squared length overflows)");
+        Fail(BuildFailure::ArithmeticRange, "a height line segment is too long for float "
+                                            "arithmetic (its squared length overflows)");
         return false;
     }
 
@@ -117,7 +117,8 @@ bool TerrainBuilder::SampleSplines(IParamBlock2* pb, int it) {
     // finite number has no spacing to sample with.
     if (!(s > 0.0)) return false;
     if (!std::isfinite(s)) {
-        Fail(BuildFailure::ArithmeticRange, "the height lines span more than float arithmetic holds");
+        Fail(BuildFailure::ArithmeticRange,
+             "the height lines span more than float arithmetic holds");
         return false;
     }
 

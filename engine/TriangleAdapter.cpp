@@ -659,7 +659,8 @@ void TriangleOutput::Clear() {
     segmentMarkers.clear();
 }
 
-bool TriangulateInserts(const TriangleInput& in, TriangleOutput& out, TriangulationFailure* failure) {
+bool TriangulateInserts(const TriangleInput& in, TriangleOutput& out,
+                        TriangulationFailure* failure) {
     if (failure) *failure = TriangulationFailure::None;
     try {
         out.Clear();
@@ -681,7 +682,8 @@ bool TriangulateInserts(const TriangleInput& in, TriangleOutput& out, Triangulat
                                               : "segments could not be made planar";
             return Fail(TriangulationFailure::NotPlanar, failure);
         }
-        s.feedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - fed).count();
+        s.feedSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - fed).count();
         const int inputCount = static_cast<int>(in.points.size() / 2);
         const std::size_t points = static_cast<std::size_t>(inputCount);
         const std::size_t cap =
@@ -689,9 +691,9 @@ bool TriangulateInserts(const TriangleInput& in, TriangleOutput& out, Triangulat
             : points > (std::numeric_limits<std::size_t>::max() - kBaseCap) / kCapPerPoint
                 ? std::numeric_limits<std::size_t>::max()
                 : kBaseCap + kCapPerPoint * points;
-        const double seconds =
-            s.timeLimit != 0.0 ? s.timeLimit
-                               : kBaseSeconds + static_cast<double>(cap) / kCapBytesPerSecond;
+        const double seconds = s.timeLimit != 0.0
+                                   ? s.timeLimit
+                                   : kBaseSeconds + static_cast<double>(cap) / kCapBytesPerSecond;
         // Triangle's output arrays are its blocks, so they fit in the cap.
         const std::size_t overhead = sizeof(TriangleAnswerHead) + kTriangleMessageCapacity + 64;
         const std::size_t maxAnswer = cap > std::numeric_limits<std::size_t>::max() - overhead
@@ -704,8 +706,8 @@ bool TriangulateInserts(const TriangleInput& in, TriangleOutput& out, Triangulat
         const HelperProcess::Result r =
             s.program->Exchange(MakeRequest(distinct, cap), seconds, maxAnswer);
         if (r.outcome == HelperProcess::Outcome::NotStarted) {
-            s.message = std::string("the Triangle program cannot be started: ") +
-                        std::strerror(r.status);
+            s.message =
+                std::string("the Triangle program cannot be started: ") + std::strerror(r.status);
             return Fail(TriangulationFailure::NoProcess, failure);
         }
         ++s.calls;
@@ -722,8 +724,7 @@ bool TriangulateInserts(const TriangleInput& in, TriangleOutput& out, Triangulat
             s.message = text;
             return Fail(TriangulationFailure::TimeLimit, failure);
         case HelperProcess::Outcome::Exited:
-            std::snprintf(text, sizeof text, "the Triangle program ended with status %d",
-                          r.status);
+            std::snprintf(text, sizeof text, "the Triangle program ended with status %d", r.status);
             s.message = text;
             return Fail(TriangulationFailure::Crashed, failure);
         case HelperProcess::Outcome::AnswerTooLong:
@@ -791,15 +792,24 @@ bool TriangulateInserts(const TriangleInput& in, TriangleOutput& out, Triangulat
 
 const char* DescribeTriangulationFailure(TriangulationFailure failure) {
     switch (failure) {
-    case TriangulationFailure::None: return "";
-    case TriangulationFailure::Refused: return "a point handed to Triangle is not finite";
-    case TriangulationFailure::NotPlanar: return "the insert contours cross too often to be cut apart";
-    case TriangulationFailure::TriangleError: return "Triangle ended with an error";
-    case TriangulationFailure::MemoryLimit: return "Triangle reached its memory limit";
-    case TriangulationFailure::TimeLimit: return "Triangle reached its time limit";
-    case TriangulationFailure::Crashed: return "Triangle crashed";
-    case TriangulationFailure::Malformed: return "Triangle's answer was malformed";
-    case TriangulationFailure::NoProcess: return "the Triangle program cannot be started";
+    case TriangulationFailure::None:
+        return "";
+    case TriangulationFailure::Refused:
+        return "a point handed to Triangle is not finite";
+    case TriangulationFailure::NotPlanar:
+        return "the insert contours cross too often to be cut apart";
+    case TriangulationFailure::TriangleError:
+        return "Triangle ended with an error";
+    case TriangulationFailure::MemoryLimit:
+        return "Triangle reached its memory limit";
+    case TriangulationFailure::TimeLimit:
+        return "Triangle reached its time limit";
+    case TriangulationFailure::Crashed:
+        return "Triangle crashed";
+    case TriangulationFailure::Malformed:
+        return "Triangle's answer was malformed";
+    case TriangulationFailure::NoProcess:
+        return "the Triangle program cannot be started";
     }
     return "";
 }

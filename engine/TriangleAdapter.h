@@ -109,7 +109,7 @@ struct TriangleDiagnostics {
     double lastFeedSeconds = 0.0; // what preparing its input took (distinct points, cuts);
                                   // the rest of a call is the cost of running Triangle in
                                   // its own program
-    int programPid = 0;         // the running Triangle program; 0 when none
+    int programPid = 0;           // the running Triangle program; 0 when none
 };
 TriangleDiagnostics GetTriangleDiagnostics();
 

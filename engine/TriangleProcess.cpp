@@ -140,10 +140,17 @@ void ReleaseAllBlocks() {
 // Triangle's output arrays. holelist and regionlist are not among them: Triangle
 // copies the input's pointers there.
 void FreeTriangleOutput(trilib::triangulateio& io) {
-    void* arrays[] = {io.pointlist,    io.pointattributelist, io.pointmarkerlist,
-                      io.trianglelist, io.triangleattributelist, io.neighborlist,
-                      io.segmentlist,  io.segmentmarkerlist,  io.edgelist,
-                      io.edgemarkerlist, io.normlist};
+    void* arrays[] = {io.pointlist,
+                      io.pointattributelist,
+                      io.pointmarkerlist,
+                      io.trianglelist,
+                      io.triangleattributelist,
+                      io.neighborlist,
+                      io.segmentlist,
+                      io.segmentmarkerlist,
+                      io.edgelist,
+                      io.edgemarkerlist,
+                      io.normlist};
     for (void* a : arrays)
         trilib::trifree(a);
 }
@@ -200,7 +207,8 @@ bool Serve(const std::vector<char>& request, int out) {
     if (request.size() < sizeof rq) return false;
     std::memcpy(&rq, request.data(), sizeof rq);
     if (rq.magic != kTriangleRequestMagic || rq.points < 0 || rq.segments < 0 ||
-        rq.points > std::numeric_limits<int>::max() || rq.segments > std::numeric_limits<int>::max())
+        rq.points > std::numeric_limits<int>::max() ||
+        rq.segments > std::numeric_limits<int>::max())
         return false;
     const std::size_t np = static_cast<std::size_t>(rq.points);
     const std::size_t ns = static_cast<std::size_t>(rq.segments);
@@ -261,7 +269,8 @@ bool Serve(const std::vector<char>& request, int out) {
     head.capRefused = s.capRefused ? 1 : 0;
     head.peakBytes = s.peakBytes;
     head.nanoseconds = static_cast<std::uint64_t>(end.tv_sec - start.tv_sec) * 1000000000u +
-                       static_cast<std::uint64_t>(end.tv_nsec) - static_cast<std::uint64_t>(start.tv_nsec);
+                       static_cast<std::uint64_t>(end.tv_nsec) -
+                       static_cast<std::uint64_t>(start.tv_nsec);
     head.messageLength = s.messageLength;
     if (ran) {
         head.points = outTr.numberofpoints > 0 ? outTr.numberofpoints : 0;
@@ -276,13 +285,15 @@ bool Serve(const std::vector<char>& request, int out) {
     const std::size_t op = static_cast<std::size_t>(head.points);
     const std::size_t ot = static_cast<std::size_t>(head.triangles);
     const std::size_t os = static_cast<std::size_t>(head.segments);
-    const std::uint64_t length = sizeof head + head.messageLength +
-                                 2 * op * sizeof(double) + 3 * ot * sizeof(int) +
-                                 2 * os * sizeof(int) + (head.hasMarkers ? os * sizeof(int) : 0) +
+    const std::uint64_t length = sizeof head + head.messageLength + 2 * op * sizeof(double) +
+                                 3 * ot * sizeof(int) + 2 * os * sizeof(int) +
+                                 (head.hasMarkers ? os * sizeof(int) : 0) +
                                  sizeof kTriangleAnswerMagic;
     return WriteAll(out, &length, sizeof length) && WriteAll(out, &head, sizeof head) &&
-           WriteArray(out, s.message, s.messageLength) && WriteArray(out, outTr.pointlist, 2 * op) &&
-           WriteArray(out, outTr.trianglelist, 3 * ot) && WriteArray(out, outTr.segmentlist, 2 * os) &&
+           WriteArray(out, s.message, s.messageLength) &&
+           WriteArray(out, outTr.pointlist, 2 * op) &&
+           WriteArray(out, outTr.trianglelist, 3 * ot) &&
+           WriteArray(out, outTr.segmentlist, 2 * os) &&
            (!head.hasMarkers || WriteArray(out, outTr.segmentmarkerlist, os)) &&
            WriteAll(out, &kTriangleAnswerMagic, sizeof kTriangleAnswerMagic);
 }

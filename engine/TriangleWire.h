@@ -32,12 +32,12 @@ struct TriangleRequestHead {
 
 struct TriangleAnswerHead {
     std::uint32_t magic;
-    std::int32_t ran;        // 1: triangulate returned; 0: Triangle asked to exit
-    std::int32_t exitStatus; // the status it asked for
-    std::int32_t capRefused; // an allocation was refused at the memory cap
-    std::int32_t missing;    // triangulate returned without an array it counted
-    std::int32_t hasMarkers; // the segment markers follow the segments
-    std::uint64_t peakBytes; // most bytes Triangle held at once
+    std::int32_t ran;          // 1: triangulate returned; 0: Triangle asked to exit
+    std::int32_t exitStatus;   // the status it asked for
+    std::int32_t capRefused;   // an allocation was refused at the memory cap
+    std::int32_t missing;      // triangulate returned without an array it counted
+    std::int32_t hasMarkers;   // the segment markers follow the segments
+    std::uint64_t peakBytes;   // most bytes Triangle held at once
     std::uint64_t nanoseconds; // the time triangulate took
     std::uint64_t messageLength;
     std::int64_t points, triangles, segments;

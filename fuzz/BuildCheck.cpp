@@ -3,10 +3,10 @@
 #include <cmath>
 #include <sstream>
 
+#include "engine/LandParams.h"
 #include "host/BuildRunner.h"
 #include "host/ObjIO.h"
 #include "host/SceneFile.h"
-#include "engine/LandParams.h"
 #include "platform/base/CallLog.h"
 #include "platform/core/Interface.h"
 #include "platform/params/ParamBlock2.h"

@@ -17,9 +17,9 @@
 
 struct BuildVerdict {
     enum Kind { Refused, Failed, Built } kind = Refused;
-    std::string message;               // the reader's refusal or the build's cause
-    bool triangulated = false;         // Triangle's mesh became the terrain
-    std::string triangleFallback;      // why it did not, when contours had points
+    std::string message;          // the reader's refusal or the build's cause
+    bool triangulated = false;    // Triangle's mesh became the terrain
+    std::string triangleFallback; // why it did not, when contours had points
     int vertices = 0, faces = 0;
     std::vector<std::string> problems; // empty when the outputs are sound
 };

@@ -58,7 +58,8 @@ void Collect(json& j, const std::string& key, Places& p) {
 }
 
 bool IsPoint(const json& j) {
-    return j.is_array() && j.size() == 3 && j[0].is_number() && j[1].is_number() && j[2].is_number();
+    return j.is_array() && j.size() == 3 && j[0].is_number() && j[1].is_number() &&
+           j[2].is_number();
 }
 
 // The names of the scene's nodes, those with a shape first in `shapes`.
@@ -98,15 +99,31 @@ void SceneMutator::Mutate(json& scene, int count) {
     for (int i = 0; i < count; ++i) {
         switch (Below(10)) {
         case 0:
-        case 1: MutateNumber(scene); break;
+        case 1:
+            MutateNumber(scene);
+            break;
         case 2:
-        case 3: MutatePoints(scene); break;
-        case 4: MutateList(scene); break;
-        case 5: MutateNode(scene); break;
-        case 6: MutateTransform(scene); break;
-        case 7: AddInsert(scene); break;
-        case 8: MutateParameter(scene); break;
-        default: AddListEntry(scene); break;
+        case 3:
+            MutatePoints(scene);
+            break;
+        case 4:
+            MutateList(scene);
+            break;
+        case 5:
+            MutateNode(scene);
+            break;
+        case 6:
+            MutateTransform(scene);
+            break;
+        case 7:
+            AddInsert(scene);
+            break;
+        case 8:
+            MutateParameter(scene);
+            break;
+        default:
+            AddListEntry(scene);
+            break;
         }
     }
 }
@@ -118,18 +135,40 @@ void SceneMutator::MutateNumber(json& scene) {
     json& n = *p.numbers[Below(static_cast<int>(p.numbers.size()))];
     const double x = n.get<double>();
     if (n.is_number_integer() && Chance(80)) { // a whole number stays whole, mostly
-        constexpr std::int64_t kWhole[] = {0, 1, 2, 3, -1, 16, 17, 255, 256, 257, 2147483647, 2147483648LL,
-                                           -2147483648LL, 4294967296LL};
+        constexpr std::int64_t kWhole[] = {0,
+                                           1,
+                                           2,
+                                           3,
+                                           -1,
+                                           16,
+                                           17,
+                                           255,
+                                           256,
+                                           257,
+                                           2147483647,
+                                           2147483648LL,
+                                           -2147483648LL,
+                                           4294967296LL};
         n = kWhole[Below(static_cast<int>(std::size(kWhole)))];
         return;
     }
     switch (Below(6)) {
     case 0:
-    case 1: n = EdgeNumber(); break;
-    case 2: n = Chance(50) ? std::nextafter(static_cast<float>(x), 1e38f) : std::nextafter(x, -1e308); break;
-    case 3: n = x * std::pow(10.0, Below(13) - 6); break;
-    case 4: n = -x; break;
-    default: n = *p.numbers[Below(static_cast<int>(p.numbers.size()))]; break;
+    case 1:
+        n = EdgeNumber();
+        break;
+    case 2:
+        n = Chance(50) ? std::nextafter(static_cast<float>(x), 1e38f) : std::nextafter(x, -1e308);
+        break;
+    case 3:
+        n = x * std::pow(10.0, Below(13) - 6);
+        break;
+    case 4:
+        n = -x;
+        break;
+    default:
+        n = *p.numbers[Below(static_cast<int>(p.numbers.size()))];
+        break;
     }
     if (Chance(20)) n = static_cast<std::int64_t>(std::clamp(n.get<double>(), -9e18, 9e18));
     if (Chance(3)) n = std::numeric_limits<std::uint64_t>::max();
@@ -191,7 +230,8 @@ void SceneMutator::MutatePoints(json& scene) {
     default: { // a line closed or opened
         if (p.lines.empty()) break;
         json& line = *p.lines[Below(static_cast<int>(p.lines.size()))];
-        line["closed"] = !(line.contains("closed") && line["closed"].is_boolean() && line["closed"].get<bool>());
+        line["closed"] =
+            !(line.contains("closed") && line["closed"].is_boolean() && line["closed"].get<bool>());
         break;
     }
     }
@@ -209,8 +249,12 @@ void SceneMutator::MutateList(json& scene) {
     case 0:
         if (list.size() < kMostEntries) list.insert(list.begin() + i, list[i]);
         break;
-    case 1: list.erase(list.begin() + i); break;
-    case 2: list.erase(list.begin() + std::min<std::size_t>(list.size(), Below(2)), list.end()); break;
+    case 1:
+        list.erase(list.begin() + i);
+        break;
+    case 2:
+        list.erase(list.begin() + std::min<std::size_t>(list.size(), Below(2)), list.end());
+        break;
     default: {
         const json copy = list;
         for (int k = 0; k < 2 && list.size() + copy.size() <= kMostEntries; ++k)
@@ -229,7 +273,8 @@ void SceneMutator::MutateNode(json& scene) {
     switch (Below(3)) {
     case 0: { // a copy under a new name, picked into a list
         json copy = node;
-        const std::string name = "Copy" + std::to_string(nodes.size()) + "_" + std::to_string(Below(1000));
+        const std::string name =
+            "Copy" + std::to_string(nodes.size()) + "_" + std::to_string(Below(1000));
         copy["name"] = name;
         nodes.push_back(copy);
         static const char* kLists[] = {"Spline_Node", "Platform_Node", "Insert_Node", "UVW_Node"};
@@ -238,7 +283,9 @@ void SceneMutator::MutateNode(json& scene) {
         list.push_back(name);
         break;
     }
-    case 1: nodes.erase(nodes.begin() + i); break;
+    case 1:
+        nodes.erase(nodes.begin() + i);
+        break;
     default: { // a shape turned into a mesh: a fan over its first line's points
         if (!node.is_object() || !node.contains("shape")) break;
         const json& shape = node["shape"];
@@ -259,7 +306,8 @@ void SceneMutator::MutateNode(json& scene) {
 
 void SceneMutator::MutateTransform(json& scene) {
     json* target = &Land(scene);
-    if (scene.contains("nodes") && scene["nodes"].is_array() && !scene["nodes"].empty() && Chance(70))
+    if (scene.contains("nodes") && scene["nodes"].is_array() && !scene["nodes"].empty() &&
+        Chance(70))
         target = &scene["nodes"][Below(static_cast<int>(scene["nodes"].size()))];
     if (!target->is_object()) return;
     if (Chance(15)) {
@@ -303,23 +351,31 @@ void SceneMutator::MutateParameter(json& scene) {
         params["Interations"] = kLevels[Chance(90) ? Below(7) : 7 + Below(4)];
         break;
     }
-    case 1: params["Spline_ID"] = Chance(70) ? 1 + Below(256) : Below(1000) - 500; break;
-    case 2: params["Width"] = Chance(50) ? 0.0 : EdgeNumber(); break;
-    case 3: params["MapCh"] = Below(100) - 2; break;
-    case 4: params["globalangle"] = EdgeNumber(); break;
+    case 1:
+        params["Spline_ID"] = Chance(70) ? 1 + Below(256) : Below(1000) - 500;
+        break;
+    case 2:
+        params["Width"] = Chance(50) ? 0.0 : EdgeNumber();
+        break;
+    case 3:
+        params["MapCh"] = Below(100) - 2;
+        break;
+    case 4:
+        params["globalangle"] = EdgeNumber();
+        break;
     default: { // a per-entry value of a list
         static const std::pair<const char*, const char*> kEntries[] = {
-            {"Platform_Node", "Slope_Up"},     {"Platform_Node", "Slope_Down"},
-            {"Platform_Node", "Platform_ID"},  {"UVW_Node", "UVW_width"},
-            {"UVW_Node", "UVW_zone"},          {"UVW_Node", "UVW_angle"},
-            {"UVW_Node", "Map_ch"},            {"Insert_Node", "Insert_ID"}};
+            {"Platform_Node", "Slope_Up"},    {"Platform_Node", "Slope_Down"},
+            {"Platform_Node", "Platform_ID"}, {"UVW_Node", "UVW_width"},
+            {"UVW_Node", "UVW_zone"},         {"UVW_Node", "UVW_angle"},
+            {"UVW_Node", "Map_ch"},           {"Insert_Node", "Insert_ID"}};
         const auto& [listName, value] = kEntries[Below(8)];
         if (!land.contains(listName) || !land[listName].is_array() || land[listName].empty()) break;
         json& entry = land[listName][Below(static_cast<int>(land[listName].size()))];
         if (entry.is_string()) entry = {{"node", entry}};
         if (!entry.is_object()) break;
-        const bool whole = std::string(value).find("ID") != std::string::npos ||
-                           std::string(value) == "Map_ch";
+        const bool whole =
+            std::string(value).find("ID") != std::string::npos || std::string(value) == "Map_ch";
         entry[value] = whole ? json(Below(600) - 100) : json(EdgeNumber());
         break;
     }

@@ -69,7 +69,8 @@ bool RunBuild(const LoadedScene& scene, BuildOutput& out, int threads) {
         stats.contourCount = builder.contourCount;
         step(stats, "BuildFinalMesh", [&] { builder.BuildFinalMesh(out.mesh, tm); });
         stats.triangleRan = builder.finalMeshOutcome == FinalMeshOutcome::Triangulated;
-        if (builder.finalMeshOutcome == FinalMeshOutcome::Fallback) stats.triangleFallback = builder.finalMeshNote;
+        if (builder.finalMeshOutcome == FinalMeshOutcome::Fallback)
+            stats.triangleFallback = builder.finalMeshNote;
         stats.contoursSkipped = builder.contoursSkipped;
         // A terrain the land transform cannot take into object space is no result: the
         // build answers false and keeps the previous terrain.

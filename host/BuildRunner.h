@@ -25,10 +25,10 @@ struct BuildStats {
     int vertexCount = 0, faceCount = 0;
     int generatorVertexCount = 0, generatorTriangleCount = 0;
     int contourCount = 0;
-    bool triangleRan = false;              // Triangle's triangulation became the mesh
+    bool triangleRan = false; // Triangle's triangulation became the mesh
     // When contours had points but the generator's mesh was kept: why.
     std::string triangleFallback;
-    int contoursSkipped = 0;               // contours left out (beyond float range)
+    int contoursSkipped = 0; // contours left out (beyond float range)
     // Seconds by progress-phase title (in first-seen order) and by step of the road.
     std::vector<std::pair<std::string, double>> phaseSeconds;
     std::vector<std::pair<std::string, double>> stepSeconds;

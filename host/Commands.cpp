@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <iostream>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -75,7 +75,8 @@ const std::vector<std::string> kOutputNames = {"terrain.obj", "outline.obj", "st
 // Why a build answered false, as the exit-1 message says it.
 std::string failureMessage(const BuildStats& stats, int interations) {
     if (stats.failureCause == BuildFailure::MemoryBudget) {
-        return "at \"Interations\" " + std::to_string(interations) + " the build needs more memory than its budget of " +
+        return "at \"Interations\" " + std::to_string(interations) +
+               " the build needs more memory than its budget of " +
                std::to_string(BuildMemoryBudget() >> 20) + " MB allows; nothing was built";
     }
     return stats.failure + "; nothing was built";
@@ -162,7 +163,8 @@ int buildScene(const Options& opt, std::ostream& out, std::ostream& err) {
         files.emplace_back("terrain.obj", terrain.str());
         files.emplace_back("outline.obj", outline.str());
     } else {
-        err << "kestrum: " << failureMessage(result.stats, scene.landBlock->GetInt(kInterations, 0)) << "\n";
+        err << "kestrum: " << failureMessage(result.stats, scene.landBlock->GetInt(kInterations, 0))
+            << "\n";
         status = 1;
     }
     files.emplace_back("stats.json", StatsToJson(result.stats));
@@ -178,12 +180,16 @@ int buildScene(const Options& opt, std::ostream& out, std::ostream& err) {
         char line[256];
         // The summary says what became of the inserts.
         std::string inserts;
-        if (s.triangleRan) inserts = " (re-triangulated)";
-        else if (!s.triangleFallback.empty()) inserts = " (not re-triangulated: " + s.triangleFallback + "; the generator's mesh is kept)";
+        if (s.triangleRan)
+            inserts = " (re-triangulated)";
+        else if (!s.triangleFallback.empty())
+            inserts =
+                " (not re-triangulated: " + s.triangleFallback + "; the generator's mesh is kept)";
         if (s.contoursSkipped > 0)
-            inserts += " (" + std::to_string(s.contoursSkipped) + " left out: beyond the working range)";
-        std::snprintf(line, sizeof line, "%s: %d vertices, %d faces, %d insert contours", scene.landName.c_str(),
-                      s.vertexCount, s.faceCount, s.contourCount);
+            inserts +=
+                " (" + std::to_string(s.contoursSkipped) + " left out: beyond the working range)";
+        std::snprintf(line, sizeof line, "%s: %d vertices, %d faces, %d insert contours",
+                      scene.landName.c_str(), s.vertexCount, s.faceCount, s.contourCount);
         char tail[64];
         std::snprintf(tail, sizeof tail, " in %.2f s -> ", total);
         out << line << inserts << tail << dir.string() << "\n";

@@ -34,10 +34,11 @@ long parseIndex(const std::string& tok, long vertexCount, const std::string& nam
 // The statements of the OBJ format; any other word opens no line of an OBJ file.
 bool KnownStatement(const std::string& tag) {
     static const std::set<std::string> known = {
-        "v",    "vt",   "vn",   "vp",    "f",     "l",    "p",    "g",      "o",        "s",
-        "usemtl", "mtllib", "cstype", "deg", "bmat", "step", "curv", "curv2", "surf", "parm",
-        "trim", "hole", "scrv", "sp",    "end",   "con",  "mg",   "bevel",  "c_interp", "d_interp",
-        "lod",  "shadow_obj", "trace_obj", "ctech", "stech", "maplib", "usemap", "call", "csh"};
+        "v",         "vt",    "vn",     "vp",     "f",        "l",        "p",    "g",
+        "o",         "s",     "usemtl", "mtllib", "cstype",   "deg",      "bmat", "step",
+        "curv",      "curv2", "surf",   "parm",   "trim",     "hole",     "scrv", "sp",
+        "end",       "con",   "mg",     "bevel",  "c_interp", "d_interp", "lod",  "shadow_obj",
+        "trace_obj", "ctech", "stech",  "maplib", "usemap",   "call",     "csh"};
     return known.count(tag) != 0;
 }
 

@@ -220,8 +220,8 @@ bool OutputSet::Replace(const std::vector<std::pair<std::string, std::string>>& 
 
     // Links of names the new set lacks point at nothing now; the old set is garbage.
     for (const std::string& name : names_) {
-        const bool held = std::any_of(files.begin(), files.end(),
-                                      [&](const auto& f) { return f.first == name; });
+        const bool held =
+            std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.first == name; });
         if (!held && LinkTarget(dir_ / name) == NameTarget(name)) {
             fs::remove(dir_ / name, ec);
             Step();

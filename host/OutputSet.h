@@ -36,8 +36,7 @@ class OutputSet {
     // Replaces the live set by `files` (name and content; each name one of the
     // set's names). False, with the reason in `error`, when the folder cannot be
     // written; the previous set is then still the live one.
-    bool Replace(const std::vector<std::pair<std::string, std::string>>& files,
-                 std::string& error);
+    bool Replace(const std::vector<std::pair<std::string, std::string>>& files, std::string& error);
 
     // Called after every step of Replace that changes the folder, with the step's
     // number from 1 on; what it throws leaves Replace there, as a kill would (tests

@@ -52,8 +52,11 @@ std::string ReadRegularFile(const std::filesystem::path& path, const std::string
     } closer{fd};
     struct stat st {};
     if (fstat(fd, &st) != 0) fail("cannot read " + path.string() + ": " + std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) fail(path.string() + " is " + KindOfFile(st.st_mode) + ", not a file to read");
-    auto tooLarge = [&] { fail(path.string() + " is larger than " + std::to_string(kMaxFileBytes >> 20) + " MB"); };
+    if (!S_ISREG(st.st_mode))
+        fail(path.string() + " is " + KindOfFile(st.st_mode) + ", not a file to read");
+    auto tooLarge = [&] {
+        fail(path.string() + " is larger than " + std::to_string(kMaxFileBytes >> 20) + " MB");
+    };
     if (static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) tooLarge();
     std::string text;
     text.reserve(static_cast<std::size_t>(st.st_size));
@@ -149,7 +152,8 @@ private:
         if (!j.is_number_integer()) fail(where, "expected a whole number");
         if (j.is_number_unsigned()) {
             const std::uint64_t v = j.get<std::uint64_t>();
-            if (v > static_cast<std::uint64_t>(INT32_MAX)) fail(where, "number " + j.dump() + " is out of range");
+            if (v > static_cast<std::uint64_t>(INT32_MAX))
+                fail(where, "number " + j.dump() + " is out of range");
             return static_cast<int>(v);
         }
         const std::int64_t v = j.get<std::int64_t>();
@@ -170,7 +174,8 @@ private:
         if (!j.is_array() || j.size() != 4) fail(where, "expected four rows of three numbers");
         Matrix3 m;
         for (int r = 0; r < 4; ++r) m.SetRow(r, point(j[r], at(where, r)));
-        if (!LandTransformUsable(m)) fail(where, "the transform cannot be inverted in float arithmetic");
+        if (!LandTransformUsable(m))
+            fail(where, "the transform cannot be inverted in float arithmetic");
         return m;
     }
 
@@ -230,7 +235,8 @@ private:
                 if (!j["obj"].is_string()) fail(dot(where, "obj"), "expected a file path");
                 std::filesystem::path file = j["obj"].get<std::string>();
                 if (!file.empty() && file.is_relative()) file = path_.parent_path() / file;
-                const std::string text = ReadRegularFile(file, path_.string() + ": " + dot(where, "obj") + ": ");
+                const std::string text =
+                    ReadRegularFile(file, path_.string() + ": " + dot(where, "obj") + ": ");
                 try {
                     ReadObjMesh(text, file.string(), tri->mesh);
                 } catch (const std::runtime_error& e) {
@@ -284,7 +290,8 @@ private:
             fail(where, "unknown parameter");
         const int base = BaseType(def->type);
         if (base == TYPE_INT || base == TYPE_BOOL) pb->SetValue(def->id, 0, integer(v, where), tabIndex);
-        else pb->SetValue(def->id, 0, floatNumber(v, where), tabIndex);
+        else
+            pb->SetValue(def->id, 0, floatNumber(v, where), tabIndex);
     }
 
     void readLand(const json& j, LoadedScene& out) {

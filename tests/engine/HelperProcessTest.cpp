@@ -24,8 +24,8 @@ namespace {
 struct Script {
     fs::path dir, path;
     explicit Script(const std::string& body) {
-        dir = fs::temp_directory_path() / ("kestrum-helper-" + std::to_string(getpid()) + "-" +
-                                           std::to_string(counter++));
+        dir = fs::temp_directory_path() /
+              ("kestrum-helper-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
         fs::create_directories(dir);
         path = dir / "helper.sh";
         std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
@@ -84,16 +84,17 @@ TEST_P(HelperFailure, EndsTheExchangeAndANewHelperAnswersNext) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HelperFailure,
-    ::testing::Values(FailureCase{"Crashes", "kill -SEGV $$", HelperProcess::Outcome::Crashed, SIGSEGV},
-                      FailureCase{"Exits", "exit 3", HelperProcess::Outcome::Exited, 3},
-                      FailureCase{"NeverAnswers", "exec sleep 30", HelperProcess::Outcome::TimedOut, 0},
-                      FailureCase{"AnswersTooMuch",
-                                  "head -c 8 >/dev/null; printf '\\377\\377\\377\\377\\377\\377\\377\\177'; "
-                                  "exec sleep 30",
-                                  HelperProcess::Outcome::AnswerTooLong, 0},
-                      FailureCase{"AnswersHalf",
-                                  "head -c 8 >/dev/null; printf '\\020\\000\\000\\000\\000\\000\\000\\000abc'",
-                                  HelperProcess::Outcome::Exited, 0}),
+    ::testing::Values(
+        FailureCase{"Crashes", "kill -SEGV $$", HelperProcess::Outcome::Crashed, SIGSEGV},
+        FailureCase{"Exits", "exit 3", HelperProcess::Outcome::Exited, 3},
+        FailureCase{"NeverAnswers", "exec sleep 30", HelperProcess::Outcome::TimedOut, 0},
+        FailureCase{"AnswersTooMuch",
+                    "head -c 8 >/dev/null; printf '\\377\\377\\377\\377\\377\\377\\377\\177'; "
+                    "exec sleep 30",
+                    HelperProcess::Outcome::AnswerTooLong, 0},
+        FailureCase{"AnswersHalf",
+                    "head -c 8 >/dev/null; printf '\\020\\000\\000\\000\\000\\000\\000\\000abc'",
+                    HelperProcess::Outcome::Exited, 0}),
     [](const ::testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
 
 TEST(HelperProcess, AHelperThatCannotStartIsReported) {
@@ -111,7 +112,8 @@ TEST(HelperProcess, AHelperGoneSinceTheLastExchangeIsReplaced) {
     const pid_t first = helper.Pid();
     kill(first, SIGKILL);
     int status = 0;
-    while (waitpid(first, &status, WNOHANG) == 0) usleep(1000); // it is gone for sure
+    while (waitpid(first, &status, WNOHANG) == 0)
+        usleep(1000); // it is gone for sure
     const HelperProcess::Result r = helper.Exchange(kRequest, 10.0, 1 << 20);
     ASSERT_EQ(r.outcome, HelperProcess::Outcome::Answered);
     EXPECT_EQ(r.answer, kRequest);
@@ -126,8 +128,8 @@ TEST(HelperProcess, AForkedCopyStartsItsOwnHelper) {
     const pid_t child = fork();
     if (child == 0) {
         const HelperProcess::Result r = helper.Exchange({'c'}, 10.0, 1 << 20);
-        const bool ok = r.outcome == HelperProcess::Outcome::Answered && r.answer == std::vector<char>{'c'} &&
-                        helper.Pid() != parentHelper;
+        const bool ok = r.outcome == HelperProcess::Outcome::Answered &&
+                        r.answer == std::vector<char>{'c'} && helper.Pid() != parentHelper;
         _exit(ok ? 0 : 1);
     }
     int status = -1;

@@ -748,7 +748,8 @@ TEST_F(MappingTest, AnOutlineThatIsNotFiniteIsLeftOut) {
         EXPECT_EQ(shape->numLines, 4); // entry 0's four, none of entry 1
         for (const PolyLine& l : shape->lines)
             for (const PolyPt& pt : l.pts)
-                EXPECT_TRUE(std::isfinite(pt.p.x) && std::isfinite(pt.p.y) && std::isfinite(pt.p.z));
+                EXPECT_TRUE(std::isfinite(pt.p.x) && std::isfinite(pt.p.y) &&
+                            std::isfinite(pt.p.z));
     }
     Matrix3 flat;
     flat.Scale(Point3(1.0f, 1.0f, 0.0f));

@@ -371,7 +371,8 @@ struct RangeCase {
     const char* note;
 };
 
-class ArithmeticRangeTest : public TerrainBuilderTest, public ::testing::WithParamInterface<RangeCase> {};
+class ArithmeticRangeTest : public TerrainBuilderTest,
+                            public ::testing::WithParamInterface<RangeCase> {};
 
 TEST_P(ArithmeticRangeTest, FailsWithoutChangeAndNamesThePhase) {
     const RangeCase& c = GetParam();
@@ -381,7 +382,8 @@ TEST_P(ArithmeticRangeTest, FailsWithoutChangeAndNamesThePhase) {
         nodes.push_back(AddPolylineNode(line, c.closed));
     SetNodeList(pb.get(), kSplineNode, nodes);
     if (!c.platform.empty())
-        SetNodeList(pb.get(), kPlatformNode, {enginetest::AddTriObjectNode(c.platform, {{0, 1, 2}})});
+        SetNodeList(pb.get(), kPlatformNode,
+                    {enginetest::AddTriObjectNode(c.platform, {{0, 1, 2}})});
     TerrainBuilder b;
     b.extent = 7.0f;
     b.n = 9;
@@ -396,29 +398,46 @@ TEST_P(ArithmeticRangeTest, FailsWithoutChangeAndNamesThePhase) {
 }
 
 constexpr float kMax = std::numeric_limits<float>::max();
-Point3 P(float x, float y, float z) { return Point3(x, y, z); }
+Point3 P(float x, float y, float z) {
+    return Point3(x, y, z);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArithmeticRangeTest,
-    ::testing::Values(
-        RangeCase{"HeightAtTheFloatLimit", {{P(0, 0, 0), P(100, 0, 0), P(100, 100, kMax)}}, false, {}, 4,
-                  "heightfield"},
-        RangeCase{"SegmentLongerThanFloatsSquare", {{P(0, 0, 0), P(1e20f, 0, 5)}}, false, {}, 4, "too long"},
-        RangeCase{"SpanBeyondFloatRange",
-                  {{P(-3e38f, 0, 0), P(-3e38f, 10, 0)}, {P(3e38f, 0, 1), P(3e38f, 10, 1)}}, false, {}, 4,
-                  "span more than"},
-        RangeCase{"PlatformAtTheFloatLimit",
-                  {{P(0, 0, 0), P(100, 0, 5), P(100, 100, 10), P(0, 100, 3)}},
-                  false,
-                  {P(40, 40, kMax), P(60, 40, 5), P(60, 60, 5)},
-                  4,
-                  "platforms"},
-        // A domain five float steps high at its distance from the origin (a case the
-        // fuzz program found): the front never closes.
-        RangeCase{"DomainFinerThanFloats",
-                  {{P(-24.0f, 477.0f, -38.0f), P(-24.000072f, 477.000069f, 2109.48f),
-                    P(-24.000141f, 476.9999975f, -38.0f)}},
-                  true, {}, 4, "does not come to an end"}),
+    ::testing::Values(RangeCase{"HeightAtTheFloatLimit",
+                                {{P(0, 0, 0), P(100, 0, 0), P(100, 100, kMax)}},
+                                false,
+                                {},
+                                4,
+                                "heightfield"},
+                      RangeCase{"SegmentLongerThanFloatsSquare",
+                                {{P(0, 0, 0), P(1e20f, 0, 5)}},
+                                false,
+                                {},
+                                4,
+                                "too long"},
+                      RangeCase{
+                          "SpanBeyondFloatRange",
+                          {{P(-3e38f, 0, 0), P(-3e38f, 10, 0)}, {P(3e38f, 0, 1), P(3e38f, 10, 1)}},
+                          false,
+                          {},
+                          4,
+                          "span more than"},
+                      RangeCase{"PlatformAtTheFloatLimit",
+                                {{P(0, 0, 0), P(100, 0, 5), P(100, 100, 10), P(0, 100, 3)}},
+                                false,
+                                {P(40, 40, kMax), P(60, 40, 5), P(60, 60, 5)},
+                                4,
+                                "platforms"},
+                      // A domain five float steps high at its distance from the origin (a case the
+                      // fuzz program found): the front never closes.
+                      RangeCase{"DomainFinerThanFloats",
+                                {{P(-24.0f, 477.0f, -38.0f), P(-24.000072f, 477.000069f, 2109.48f),
+                                  P(-24.000141f, 476.9999975f, -38.0f)}},
+                                true,
+                                {},
+                                4,
+                                "does not come to an end"}),
     [](const ::testing::TestParamInfo<RangeCase>& i) { return std::string(i.param.name); });
 
 TEST(ProgressNoop, ReturnsZero) {

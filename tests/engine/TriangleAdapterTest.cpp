@@ -360,15 +360,15 @@ TEST(TriangleAdapter, CallsFromSeveralThreadsMatchALoneCall) {
     EXPECT_EQ(GetTriangleDiagnostics().liveBlocks, 0u);
 }
 
-
 // --- Triangle in its own program ------------------------------------------------------
 
 // A stand-in for the Triangle program: a shell script in a folder of its own.
 struct FakeProgram {
     std::filesystem::path dir, path;
     explicit FakeProgram(const std::string& body) {
-        dir = std::filesystem::temp_directory_path() /
-              ("kestrum-fake-triangle-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+        dir =
+            std::filesystem::temp_directory_path() /
+            ("kestrum-fake-triangle-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
         std::filesystem::create_directories(dir);
         path = dir / "kestrum-triangle";
         std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
@@ -421,10 +421,12 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{"Exits", "exit 3", TriangulationFailure::Crashed, "status 3"},
         ProgramCase{"Loops", "exec sleep 30", TriangulationFailure::TimeLimit, "did not finish"},
         ProgramCase{"AnswersGarbage",
-                    "head -c 8 >/dev/null; printf '\\004\\000\\000\\000\\000\\000\\000\\000abcd'; exec sleep 30",
+                    "head -c 8 >/dev/null; printf '\\004\\000\\000\\000\\000\\000\\000\\000abcd'; "
+                    "exec sleep 30",
                     TriangulationFailure::Malformed, "malformed"},
         ProgramCase{"AnswersTooMuch",
-                    "head -c 8 >/dev/null; printf '\\377\\377\\377\\377\\377\\377\\377\\177'; exec sleep 30",
+                    "head -c 8 >/dev/null; printf '\\377\\377\\377\\377\\377\\377\\377\\177'; exec "
+                    "sleep 30",
                     TriangulationFailure::Malformed, "longer than"},
         ProgramCase{"IsMissing", "", TriangulationFailure::NoProcess, "cannot be started"}),
     [](const ::testing::TestParamInfo<ProgramCase>& info) { return std::string(info.param.name); });

@@ -47,17 +47,21 @@ std::string BakeTransforms(const std::string& text) {
         if (!node.contains("transform")) continue;
         Matrix3 tm;
         for (int r = 0; r < 4; ++r)
-            tm.SetRow(r, Point3(node["transform"][r][0].get<float>(), node["transform"][r][1].get<float>(),
+            tm.SetRow(r, Point3(node["transform"][r][0].get<float>(),
+                                node["transform"][r][1].get<float>(),
                                 node["transform"][r][2].get<float>()));
         auto bake = [&](nlohmann::json& pts) {
             for (nlohmann::json& p : pts) {
-                const Point3 w = Point3(p[0].get<float>(), p[1].get<float>(), p[2].get<float>()) * tm;
+                const Point3 w =
+                    Point3(p[0].get<float>(), p[1].get<float>(), p[2].get<float>()) * tm;
                 p = {w.x, w.y, w.z};
             }
         };
         if (node.contains("shape"))
-            for (nlohmann::json& line : node["shape"]["lines"]) bake(line["points"]);
-        if (node.contains("mesh") && node["mesh"].contains("vertices")) bake(node["mesh"]["vertices"]);
+            for (nlohmann::json& line : node["shape"]["lines"])
+                bake(line["points"]);
+        if (node.contains("mesh") && node["mesh"].contains("vertices"))
+            bake(node["mesh"]["vertices"]);
         node.erase("transform");
     }
     return scene.dump();
@@ -66,11 +70,11 @@ std::string BakeTransforms(const std::string& text) {
 struct Repro {
     const char* file;
     BuildVerdict::Kind kind;
-    const char* message;  // part of the refusal or the cause; "" when built
-    const char* fallback; // part of why Triangle's mesh was not taken; nullptr: it was or
-                          // no contour had a point
-    bool bake = false;    // the node transforms baked into the points (see BakeTransforms)
-    int interations = 0;  // "Interations" set to this first (0: as the file has it)
+    const char* message;          // part of the refusal or the cause; "" when built
+    const char* fallback;         // part of why Triangle's mesh was not taken; nullptr: it was or
+                                  // no contour had a point
+    bool bake = false;            // the node transforms baked into the points (see BakeTransforms)
+    int interations = 0;          // "Interations" set to this first (0: as the file has it)
     bool slowHeightQuery = false; // HeightQuery::Build takes long on it under sanitizers
     int vertices = 0;             // the terrain's vertex count when it is pinned (0: not)
 };
@@ -92,7 +96,8 @@ TEST_P(ReproTest, EndsAsItShouldWithSoundOutputs) {
     const BuildVerdict v = CheckScene(text, path, 2);
     EXPECT_EQ(v.kind, r.kind) << v.message;
     EXPECT_NE(v.message.find(r.message), std::string::npos) << v.message;
-    for (const std::string& p : v.problems) ADD_FAILURE() << p;
+    for (const std::string& p : v.problems)
+        ADD_FAILURE() << p;
     if (r.kind != BuildVerdict::Built) return;
     if (r.fallback) {
         EXPECT_FALSE(v.triangulated);
@@ -133,20 +138,27 @@ INSTANTIATE_TEST_SUITE_P(
         Repro{"crossing_inserts_500.json", K::Built, "", kCrossing},
         Repro{"crossing_inserts_1000.json", K::Built, "", kCrossing},
         // NaN sources: refused at the door, or answered false with the cause.
-        Repro{"nan-terrain-singular-land-transform.json", K::Refused, "land.transform: the transform cannot", nullptr},
-        Repro{"nan-terrain-platforms.json", K::Refused, "land.transform: the transform cannot", nullptr},
+        Repro{"nan-terrain-singular-land-transform.json", K::Refused,
+              "land.transform: the transform cannot", nullptr},
+        Repro{"nan-terrain-platforms.json", K::Refused, "land.transform: the transform cannot",
+              nullptr},
         Repro{"nan_land_tm_zero.json", K::Refused, "land.transform: the transform cannot", nullptr},
         Repro{"nan_land_tm_1e30.json", K::Refused, "land.transform: the transform cannot", nullptr},
-        Repro{"nan_fuzz_insert_1e20_min.json", K::Refused, "nodes[1].transform: the transform cannot", nullptr},
+        Repro{"nan_fuzz_insert_1e20_min.json", K::Refused,
+              "nodes[1].transform: the transform cannot", nullptr},
         Repro{"nan_fuzz_insert_1e20_min.json", K::Built, "", nullptr, true},
-        Repro{"nan_fuzz_outline_min.json", K::Refused, "points[0]: number 3.5e+38 is beyond float range", nullptr},
-        Repro{"nan-terrain-height-float-max.json", K::Failed, "heights leave float range in the heightfield", nullptr},
-        Repro{"nan_z_fltmax.json", K::Failed, "heights leave float range in the heightfield", nullptr},
+        Repro{"nan_fuzz_outline_min.json", K::Refused,
+              "points[0]: number 3.5e+38 is beyond float range", nullptr},
+        Repro{"nan-terrain-height-float-max.json", K::Failed,
+              "heights leave float range in the heightfield", nullptr},
+        Repro{"nan_z_fltmax.json", K::Failed, "heights leave float range in the heightfield",
+              nullptr},
         Repro{"nan_platform_z_fltmax.json", K::Failed, "platforms leave float range", nullptr},
         Repro{"exit1_long_segment_1e20.json", K::Failed, "too long for float arithmetic", nullptr},
         // The host's door.
         Repro{"obj_devzero.json", K::Refused, "nodes[1].mesh.obj: /dev/zero is a device", nullptr},
-        Repro{"interations_uint64max.json", K::Refused, "Interations: number 18446744073709551615 is out of range", nullptr},
+        Repro{"interations_uint64max.json", K::Refused,
+              "Interations: number 18446744073709551615 is out of range", nullptr},
         Repro{"interations_14.json", K::Failed, "more memory than its budget", nullptr},
         // Builds as specified: the front stops where its least priority falls below
         // two thirds of the last one (the size field's frame at the centre is
@@ -156,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Large meshes from degenerate inserts.
         // A point at -1e308, beyond float range (the build used to drop its segment
         // and build 161,000 faces on the rest).
-        Repro{"slow-height-query-build.json", K::Refused, "points[76]: number -1e+308 is beyond float range", nullptr},
+        Repro{"slow-height-query-build.json", K::Refused,
+              "points[76]: number -1e+308 is beyond float range", nullptr},
         Repro{"slow_insert_160k_vertices.json", K::Built, "", nullptr, false, 0, true}),
     [](const ::testing::TestParamInfo<Repro>& i) {
         std::string name = fs::path(i.param.file).stem().string() + (i.param.bake ? "_baked" : "");
@@ -168,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The reproducers of the issue, each in the table above.
 TEST(ReproTest, EveryReproducerIsInTheTable) {
     int files = 0;
-    for (const auto& e : fs::directory_iterator(DataDir() / "repro")) files += e.path().extension() == ".json";
+    for (const auto& e : fs::directory_iterator(DataDir() / "repro"))
+        files += e.path().extension() == ".json";
     EXPECT_EQ(files, 29);
 }
 
@@ -180,7 +194,8 @@ TEST(FuzzCases, BuildSoundly) {
         if (e.path().extension() != ".json") continue;
         ++cases;
         const BuildVerdict v = CheckScene(ReadText(e.path()), e.path(), 2);
-        for (const std::string& p : v.problems) ADD_FAILURE() << e.path().filename() << ": " << p;
+        for (const std::string& p : v.problems)
+            ADD_FAILURE() << e.path().filename() << ": " << p;
         if (e.path().filename().string().rfind("seed-", 0) == 0) {
             EXPECT_EQ(v.kind, BuildVerdict::Built) << e.path().filename() << ": " << v.message;
         }

@@ -7,9 +7,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -25,7 +25,8 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 struct Folder {
     fs::path path;
     Folder() {
-        path = fs::temp_directory_path() / ("kestrum-set-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+        path = fs::temp_directory_path() /
+               ("kestrum-set-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
         fs::create_directories(path);
     }
     ~Folder() {
@@ -56,13 +57,16 @@ std::map<std::string, std::string> AsMap(const Files& files) {
 // one folder of the live set.
 std::vector<std::string> Entries(const fs::path& dir) {
     std::vector<std::string> all;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) all.push_back(fs::relative(e.path(), dir).string());
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        all.push_back(fs::relative(e.path(), dir).string());
     std::sort(all.begin(), all.end());
     return all;
 }
 
-const Files kOld = {{"terrain.obj", "old terrain"}, {"outline.obj", "old outline"}, {"stats.json", "old stats"}};
-const Files kNew = {{"terrain.obj", "new terrain"}, {"outline.obj", "new outline"}, {"stats.json", "new stats"}};
+const Files kOld = {
+    {"terrain.obj", "old terrain"}, {"outline.obj", "old outline"}, {"stats.json", "old stats"}};
+const Files kNew = {
+    {"terrain.obj", "new terrain"}, {"outline.obj", "new outline"}, {"stats.json", "new stats"}};
 const Files kFailed = {{"stats.json", "stats of a build that answered false"}};
 
 struct Stop {};
@@ -94,8 +98,10 @@ TEST(OutputSet, AStopAtAnyStepLeavesTheOldSetOrTheNewOne) {
             ASSERT_TRUE(OutputSet(dir.path, kNames).Replace(last, error)) << error;
             EXPECT_EQ(Visible(dir.path), AsMap(last));
             const std::vector<std::string> entries = Entries(dir.path);
-            EXPECT_EQ(entries.size(), 7u); // two links, .kestrum, current, the set's folder and its two files
-            for (const std::string& e : entries) EXPECT_EQ(e.find(".tmp-"), std::string::npos) << e;
+            EXPECT_EQ(entries.size(),
+                      7u); // two links, .kestrum, current, the set's folder and its two files
+            for (const std::string& e : entries)
+                EXPECT_EQ(e.find(".tmp-"), std::string::npos) << e;
             if (finished) break;
         }
     }
@@ -105,7 +111,8 @@ TEST(OutputSet, AStopAtAnyStepLeavesTheOldSetOrTheNewOne) {
 // one step too; files of other names stay.
 TEST(OutputSet, RegularFilesFromBeforeAreReplacedWhole) {
     Folder dir;
-    for (const auto& [name, content] : kOld) std::ofstream(dir.path / name) << content;
+    for (const auto& [name, content] : kOld)
+        std::ofstream(dir.path / name) << content;
     std::ofstream(dir.path / "scene.json") << "mine";
     for (int stopAt = 1; stopAt < 8; ++stopAt) {
         Folder d;

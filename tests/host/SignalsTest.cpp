@@ -23,8 +23,8 @@ namespace {
 struct Folder {
     fs::path path;
     Folder() {
-        path = fs::temp_directory_path() / ("kestrum-signals-" + std::to_string(getpid()) + "-" +
-                                            std::to_string(counter++));
+        path = fs::temp_directory_path() /
+               ("kestrum-signals-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
         fs::create_directories(path);
     }
     ~Folder() {
@@ -101,7 +101,8 @@ TEST(Signals, TheFirstInterruptAsksToCancelTheSecondEnds) {
 TEST(Signals, TheLinkTellsWhichSetIsRemoved) {
     for (const char* target : {"new", "old"}) {
         Folder dir;
-        const fs::path link = dir.path / "current", fresh = dir.path / "fresh", old = dir.path / "old-set";
+        const fs::path link = dir.path / "current", fresh = dir.path / "fresh",
+                       old = dir.path / "old-set";
         Touch(fresh);
         Touch(old);
         fs::create_symlink(target, link);
