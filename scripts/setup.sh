@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
   libtriangle-dev
+  libpng-dev libfreetype-dev fonts-dejavu-core
   clang-format
 )
 

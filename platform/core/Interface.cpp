@@ -74,6 +74,25 @@ void Interface::RedrawViews(TimeValue t, DWORD vpFlags, ReferenceTarget* change)
     CallLog::Record("RedrawViews", text);
 }
 
+void Interface::SetPickMode(PickModeCallback* mode) {
+    PickModeCallback* old = pickMode_;
+    if (old) {
+        pickMode_ = nullptr;
+        old->ExitMode(GetIObjParam());
+    }
+    // Setting the active mode again ends it; a mode set meanwhile by ExitMode stays.
+    if (!mode || mode == old || pickMode_) return;
+    pickMode_ = mode;
+    mode->EnterMode(GetIObjParam());
+}
+
+void Interface::ClearPickMode() { SetPickMode(nullptr); }
+
+INode* Interface::PickNode(HWND hWnd, IPoint2 pt, PickNodeCallback* filter) {
+    NodePicker* picker = GetNodePicker();
+    return picker ? picker->PickNode(hWnd, pt, filter) : nullptr;
+}
+
 void Interface::Reset() {
     scene_.Reset();
     progress_.clear();
@@ -82,6 +101,7 @@ void Interface::Reset() {
     cancelClearedAtStart_ = false;
     progressDepth_ = 0;
     time_ = 0;
+    pickMode_ = nullptr;
 }
 
 IObjParam* GetIObjParam() {

@@ -17,6 +17,7 @@
 #include "../base/MString.h"
 #include "../base/MaxTypes.h"
 #include "../scene/Scene.h"
+#include "PickMode.h"
 
 class ReferenceTarget;
 
@@ -59,6 +60,16 @@ public:
     // Viewports: recorded in the call log as "RedrawViews".
     virtual void RedrawViews(TimeValue t, DWORD vpFlags = REDRAW_NORMAL, ReferenceTarget* change = nullptr);
 
+    // Pick modes (PickMode.h).
+    virtual void SetPickMode(PickModeCallback* mode);
+    virtual void ClearPickMode();
+    virtual PickModeCallback* GetCurPickMode() { return pickMode_; }
+    virtual INode* PickNode(HWND hWnd, IPoint2 pt, PickNodeCallback* filter = nullptr);
+
+    // The font of the host's user interface (set by the user-interface layer).
+    virtual HFONT GetAppHFont() { return appFont_; }
+    void SetAppHFont(HFONT font) { appFont_ = font; }
+
     // Test and host hooks.
     const std::vector<ProgressCall>& ProgressCalls() const { return progress_; }
     void ClearProgressCalls() { progress_.clear(); }
@@ -74,7 +85,9 @@ public:
     void SetProgressListener(std::function<void(const ProgressCall&)> f) { listener_ = std::move(f); }
     const std::function<void(const ProgressCall&)>& ProgressListener() const { return listener_; }
     // Clears the scene, progress record, open-bar depth, cancel state (also the
-    // armed countdown and the clear-at-start switch) and time. The listener stays.
+    // armed countdown and the clear-at-start switch) and time, and forgets the
+    // active pick mode without calling it (its object may be gone). The listener
+    // and the application font stay.
     void Reset();
 
 private:
@@ -87,6 +100,8 @@ private:
     bool cancelClearedAtStart_ = false;
     int progressDepth_ = 0;
     TimeValue time_ = 0;
+    PickModeCallback* pickMode_ = nullptr;
+    HFONT appFont_ = nullptr;
 };
 
 // The interface handed to BeginEditParams / EndEditParams: the core interface itself.

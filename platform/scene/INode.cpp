@@ -26,12 +26,26 @@ Matrix3 INode::GetObjectTM(TimeValue t, Interval* valid) {
 
 const ObjectState& INode::EvalWorldState(TimeValue t, BOOL evalHidden) {
     std::lock_guard<std::mutex> lock(evalMutex_);
+    ++evalCount_;
+    const std::thread::id me = std::this_thread::get_id();
+    if (std::find(evalThreads_.begin(), evalThreads_.end(), me) == evalThreads_.end())
+        evalThreads_.push_back(me);
     if (hidden_ && !evalHidden) return worldState_;
     ObjectState s = object_ ? object_->Eval(t) : ObjectState();
     // Only a changed state is written, so that readers on other threads holding the
     // returned reference never see a write while the answer stays the same.
     if (worldState_.obj != s.obj) worldState_ = s;
     return worldState_;
+}
+
+int INode::EvalCount() const {
+    std::lock_guard<std::mutex> lock(evalMutex_);
+    return evalCount_;
+}
+
+std::vector<std::thread::id> INode::EvalThreads() const {
+    std::lock_guard<std::mutex> lock(evalMutex_);
+    return evalThreads_;
 }
 
 void INode::AttachChild(INode* child) {

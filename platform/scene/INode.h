@@ -9,6 +9,7 @@
 #pragma once
 
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "../geom/Matrix3.h"
@@ -36,8 +37,13 @@ public:
     // evalHidden is false: a hidden node then answers its last state, null when it
     // has none). A node without an object answers a null state. The returned state
     // is owned by the node and stays valid until the next evaluation or until the
-    // node changes. Safe to call from several threads at once.
+    // node changes. Safe to call from several threads at once. Every call is
+    // recorded with its thread (EvalCount, EvalThreads).
     const ObjectState& EvalWorldState(TimeValue t, BOOL evalHidden = TRUE);
+    // Number of world-state evaluations so far and the threads that ran them
+    // (each thread once, in the order first seen).
+    int EvalCount() const;
+    std::vector<std::thread::id> EvalThreads() const;
 
     int Selected() const { return selected_ ? 1 : 0; }
     void SetSelected(bool s) { selected_ = s; }
@@ -81,7 +87,9 @@ private:
     INode* parent_ = nullptr;
     std::vector<INode*> children_;
     ObjectState worldState_;
-    std::mutex evalMutex_;   // guards worldState_
+    mutable std::mutex evalMutex_;   // guards worldState_ and the evaluation record
+    int evalCount_ = 0;
+    std::vector<std::thread::id> evalThreads_;
     bool redrawNeeded_ = false;
 };
 

@@ -108,3 +108,35 @@ TEST_F(CoreInterface, SceneAccessRedrawAndReset) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pick mode that records its calls.
+struct LoggingMode : PickModeCallback {
+    std::vector<std::string>* log;
+    std::string name;
+    LoggingMode(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
+    BOOL HitTest(IObjParam*, HWND, ViewExp*, IPoint2, int) override { return FALSE; }
+    BOOL Pick(IObjParam*, ViewExp*) override { return FALSE; }
+    void EnterMode(IObjParam* ip) override { log->push_back(name + ".Enter"); }
+    void ExitMode(IObjParam* ip) override { log->push_back(name + ".Exit"); }
+};
+
+TEST_F(CoreInterface, EveryEnterModeGetsOneExitMode) {
+    std::vector<std::string> log;
+    LoggingMode a(&log, "A"), b(&log, "B");
+    ip->SetPickMode(&a);
+    ip->SetPickMode(&b); // ends A first
+    EXPECT_EQ(ip->GetCurPickMode(), &b);
+    ip->SetPickMode(&b); // the active mode again: ends it
+    EXPECT_EQ(ip->GetCurPickMode(), nullptr);
+    ip->SetPickMode(&a);
+    ip->ClearPickMode();
+    ip->ClearPickMode(); // nothing active: nothing called
+    EXPECT_EQ(log, (std::vector<std::string>{"A.Enter", "A.Exit", "B.Enter", "B.Exit", "A.Enter",
+                                             "A.Exit"}));
+    // Without a viewport layer nothing lies under any point.
+    EXPECT_EQ(ip->PickNode(nullptr, IPoint2(1, 1), nullptr), nullptr);
+}
+
+} // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/scene/Object.h"
 #include "tests/platform/MeshFixtures.h"
 
@@ -140,6 +142,15 @@ TEST(INode, WorldStateIsTheObjectAlsoWhenHidden) {
     EXPECT_TRUE(node->TakeRedrawNeed());
     EXPECT_FALSE(node->TakeRedrawNeed());
     EXPECT_EQ(node->EvalWorldState(0).obj, tri);
+
+    // Every evaluation is recorded with its thread.
+    EXPECT_EQ(node->EvalCount(), 2);
+    std::thread other([&] { node->EvalWorldState(0); });
+    const std::thread::id otherId = other.get_id();
+    other.join();
+    node->EvalWorldState(0);
+    EXPECT_EQ(node->EvalCount(), 4);
+    EXPECT_EQ(node->EvalThreads(), (std::vector<std::thread::id>{std::this_thread::get_id(), otherId}));
 }
 
 TEST(INode, NodeHoldingTheNotifierWritesItsHandle) {
