@@ -57,6 +57,12 @@ void Collect(json& j, const std::string& key, Places& p) {
     }
 }
 
+Places Find(json& scene) {
+    Places p;
+    Collect(scene, "", p);
+    return p;
+}
+
 bool IsPoint(const json& j) {
     return j.is_array() && j.size() == 3 && j[0].is_number() && j[1].is_number() &&
            j[2].is_number();
@@ -128,11 +134,15 @@ void SceneMutator::Mutate(json& scene, int count) {
     }
 }
 
+json* SceneMutator::Pick(const std::vector<json*>& places) {
+    return places.empty() ? nullptr : places[Below(static_cast<int>(places.size()))];
+}
+
 void SceneMutator::MutateNumber(json& scene) {
-    Places p;
-    Collect(scene, "", p);
-    if (p.numbers.empty()) return;
-    json& n = *p.numbers[Below(static_cast<int>(p.numbers.size()))];
+    const Places p = Find(scene);
+    json* picked = Pick(p.numbers);
+    if (!picked) return;
+    json& n = *picked;
     const double x = n.get<double>();
     if (n.is_number_integer() && Chance(80)) { // a whole number stays whole, mostly
         constexpr std::int64_t kWhole[] = {0,
@@ -167,7 +177,7 @@ void SceneMutator::MutateNumber(json& scene) {
         n = -x;
         break;
     default:
-        n = *p.numbers[Below(static_cast<int>(p.numbers.size()))];
+        n = *Pick(p.numbers);
         break;
     }
     if (Chance(20)) n = static_cast<std::int64_t>(std::clamp(n.get<double>(), -9e18, 9e18));
@@ -175,10 +185,10 @@ void SceneMutator::MutateNumber(json& scene) {
 }
 
 void SceneMutator::MutatePoints(json& scene) {
-    Places p;
-    Collect(scene, "", p);
-    if (p.pointLists.empty()) return;
-    json& pts = *p.pointLists[Below(static_cast<int>(p.pointLists.size()))];
+    const Places p = Find(scene);
+    json* picked = Pick(p.pointLists);
+    if (!picked) return;
+    json& pts = *picked;
     const int n = static_cast<int>(pts.size());
     const int i = Below(n);
     if (!IsPoint(pts[i])) return;
@@ -228,20 +238,20 @@ void SceneMutator::MutatePoints(json& scene) {
         std::reverse(pts.begin(), pts.end());
         break;
     default: { // a line closed or opened
-        if (p.lines.empty()) break;
-        json& line = *p.lines[Below(static_cast<int>(p.lines.size()))];
-        line["closed"] =
-            !(line.contains("closed") && line["closed"].is_boolean() && line["closed"].get<bool>());
+        json* line = Pick(p.lines);
+        if (!line) break;
+        (*line)["closed"] = !(line->contains("closed") && (*line)["closed"].is_boolean() &&
+                              (*line)["closed"].get<bool>());
         break;
     }
     }
 }
 
 void SceneMutator::MutateList(json& scene) {
-    Places p;
-    Collect(scene, "", p);
-    if (p.arrays.empty()) return;
-    json& list = *p.arrays[Below(static_cast<int>(p.arrays.size()))];
+    const Places p = Find(scene);
+    json* picked = Pick(p.arrays);
+    if (!picked) return;
+    json& list = *picked;
     // A point that loses a coordinate only tests the reader, which has its own tests.
     if (list.empty() || (IsPoint(list) && Chance(90))) return;
     const int i = Below(static_cast<int>(list.size()));

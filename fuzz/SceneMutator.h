@@ -37,6 +37,7 @@ class SceneMutator {
     int Below(int n); // uniform in [0, n)
     bool Chance(int percent);
     double EdgeNumber();
+    nlohmann::json* Pick(const std::vector<nlohmann::json*>& places); // null when empty
 
     void MutateNumber(nlohmann::json& scene);
     void MutatePoints(nlohmann::json& scene);

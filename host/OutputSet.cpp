@@ -91,6 +91,25 @@ std::vector<std::string> SetPaths(const fs::path& folder) {
     return paths;
 }
 
+// What a signal removes while `current` is switched to the new set `target` (a
+// folder of `store` holding `names`): the temporary links, and the new set before
+// the switch or the old one (`old`, when there is one) after it.
+CleanupPlan SwitchPlan(const fs::path& dir, const fs::path& store, const std::string& target,
+                       const std::vector<std::string>& names, const std::string& old) {
+    const fs::path current = store / kCurrent, folder = store / target;
+    CleanupPlan plan;
+    plan.link = current.string();
+    plan.target = target;
+    plan.always.push_back(TemporaryLink(current).string());
+    for (const std::string& name : names) {
+        plan.always.push_back(TemporaryLink(dir / name).string());
+        plan.beforeSwitch.push_back((folder / name).string());
+    }
+    plan.beforeSwitch.push_back(folder.string());
+    if (!old.empty()) plan.afterSwitch = SetPaths(store / old);
+    return plan;
+}
+
 } // namespace
 
 OutputSet::OutputSet(std::filesystem::path dir, std::vector<std::string> names)
@@ -149,14 +168,7 @@ bool OutputSet::Replace(const std::vector<std::pair<std::string, std::string>>& 
     if (!adopt.empty() && live.empty()) {
         const std::string first = FreshName();
         const fs::path folder = store / first;
-        CleanupPlan plan;
-        plan.link = current.string();
-        plan.target = first;
-        plan.always.push_back(TemporaryLink(current).string());
-        for (const std::string& name : adopt)
-            plan.beforeSwitch.push_back((folder / name).string());
-        plan.beforeSwitch.push_back(folder.string());
-        RegisterCleanup(plan);
+        RegisterCleanup(SwitchPlan(dir_, store, first, adopt, ""));
         if (!fs::create_directory(folder, ec)) {
             error = "cannot make the folder " + folder.string();
             return false;
@@ -183,17 +195,10 @@ bool OutputSet::Replace(const std::vector<std::pair<std::string, std::string>>& 
     // The new set, in a folder of its own.
     const std::string fresh = FreshName();
     const fs::path folder = store / fresh;
-    CleanupPlan plan;
-    plan.link = current.string();
-    plan.target = fresh;
-    plan.always.push_back(TemporaryLink(current).string());
-    for (const auto& [name, content] : files) {
-        plan.always.push_back(TemporaryLink(dir_ / name).string());
-        plan.beforeSwitch.push_back((folder / name).string());
-    }
-    plan.beforeSwitch.push_back(folder.string());
-    if (!live.empty()) plan.afterSwitch = SetPaths(store / live);
-    RegisterCleanup(plan);
+    std::vector<std::string> names;
+    for (const auto& [name, content] : files)
+        names.push_back(name);
+    RegisterCleanup(SwitchPlan(dir_, store, fresh, names, live));
     auto abandon = [&] {
         std::error_code rc;
         fs::remove_all(folder, rc);

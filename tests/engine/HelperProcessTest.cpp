@@ -3,6 +3,7 @@
 // exchange with its outcome while this process lives on and the next exchange
 // works with a new helper. The helpers are small shell scripts.
 #include "engine/HelperProcess.h"
+#include "engine/EngineFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // A helper script in a folder of its own, removed with it.
-struct Script {
-    fs::path dir, path;
-    explicit Script(const std::string& body) {
-        dir = fs::temp_directory_path() /
-              ("kestrum-helper-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-        fs::create_directories(dir);
-        path = dir / "helper.sh";
-        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-        chmod(path.c_str(), 0755);
-    }
-    ~Script() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    static inline int counter = 0;
+struct Script : enginetest::ShellScript {
+    explicit Script(const std::string& body) : ShellScript(body, "helper.sh") {}
 };
 
 // Echoes every message back: the answer is the request.

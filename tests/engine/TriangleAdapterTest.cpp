@@ -2,6 +2,7 @@
 // fatal error of Triangle returns to the caller with nothing held and the
 // process alive; input that would crash Triangle never reaches it.
 #include "engine/TriangleAdapter.h"
+#include "engine/EngineFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -363,22 +364,8 @@ TEST(TriangleAdapter, CallsFromSeveralThreadsMatchALoneCall) {
 // --- Triangle in its own program ------------------------------------------------------
 
 // A stand-in for the Triangle program: a shell script in a folder of its own.
-struct FakeProgram {
-    std::filesystem::path dir, path;
-    explicit FakeProgram(const std::string& body) {
-        dir =
-            std::filesystem::temp_directory_path() /
-            ("kestrum-fake-triangle-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir);
-        path = dir / "kestrum-triangle";
-        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-        chmod(path.c_str(), 0755);
-    }
-    ~FakeProgram() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    static inline int counter = 0;
+struct FakeProgram : enginetest::ShellScript {
+    explicit FakeProgram(const std::string& body) : ShellScript(body, "kestrum-triangle") {}
 };
 
 struct ProgramCase {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/TempFolder.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,19 +24,7 @@ namespace {
 const std::vector<std::string> kNames = {"terrain.obj", "outline.obj", "stats.json"};
 using Files = std::vector<std::pair<std::string, std::string>>;
 
-struct Folder {
-    fs::path path;
-    Folder() {
-        path = fs::temp_directory_path() /
-               ("kestrum-set-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-        fs::create_directories(path);
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    static inline int counter = 0;
-};
+using Folder = hosttest::TempFolder;
 
 // What a reader of the folder sees under the set's names.
 std::map<std::string, std::string> Visible(const fs::path& dir) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/TempFolder.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,19 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Folder {
-    fs::path path;
-    Folder() {
-        path = fs::temp_directory_path() /
-               ("kestrum-signals-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-        fs::create_directories(path);
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    static inline int counter = 0;
-};
+using Folder = hosttest::TempFolder;
 
 // The wait status of a child process that runs `body` and then exits with 0.
 int InChild(const std::function<void()>& body) {
