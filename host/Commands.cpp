@@ -83,10 +83,16 @@ std::string failureMessage(const BuildStats& stats, int interations) {
 }
 
 // Writes one file (the demo's scene) through a temporary name in the same
-// folder, then renames.
+// folder, then renames; a signal meanwhile removes the temporary file.
 bool writeAtomically(const fs::path& file, const std::string& content, std::string& error) {
-    fs::path tmp = file;
+    fs::path tmp = fs::absolute(file);
     tmp += ".tmp-" + std::to_string(getpid());
+    CleanupPlan plan;
+    plan.always = {tmp.string()};
+    RegisterCleanup(plan);
+    struct Cleared {
+        ~Cleared() { ClearCleanup(); }
+    } cleared;
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (!out || !(out << content) || !(out.flush())) {
