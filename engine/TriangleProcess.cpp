@@ -38,6 +38,10 @@
 #include <limits>
 #include <malloc.h>
 #include <unistd.h>
+
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #include <vector>
 
 #include "TriangleWire.h"
@@ -381,6 +385,13 @@ int main(int argc, char** argv) {
     // The adapter decides about interrupts; a vanished adapter ends the writes.
     std::signal(SIGINT, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
+#if defined(__linux__)
+    // The program ends with the adapter's process even while Triangle loops and
+    // reads nothing (the system sends the signal when the thread that started the
+    // program ends; the adapter then starts a new one for its next call).
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() == 1) return 0; // that process ended before the request was made
+#endif
     std::vector<char> request;
     for (;;) {
         std::uint64_t length = 0;
