@@ -38,7 +38,8 @@ enum class BuildFailure {
     NoSegment,       // the Spline_Node list yields no spline segment
     MemoryBudget,    // the build's arrays would exceed its memory budget (or memory ran out)
     ArithmeticRange, // the height lines' lengths, the heights, the size field or the
-                     // generator's vertices leave the range of float arithmetic
+                     // generator's vertices leave the range of float arithmetic, or the
+                     // generator does not come to an end (a domain floats cannot resolve)
 };
 
 // How the last BuildFinalMesh ended.
@@ -227,7 +228,7 @@ public:
     // BuildFinalMesh without its last step, the cut along the selected edges
     // (CutAlongSelectedEdges of FinalMesh.h) and without its checks of the land
     // transform: writes the generator's mesh and, when usable contours have points
-    // and Triangle succeeds with every vertex finite, replaces it by the
+    // and Triangle succeeds with every vertex in the working range, replaces it by the
     // triangulation with ids, holes removed and the selection set; true in that
     // case. Sets finalMeshOutcome, finalMeshNote and contoursSkipped. Throws
     // std::bad_alloc when memory runs out (BuildFinalMesh catches it).
