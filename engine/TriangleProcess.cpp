@@ -22,8 +22,9 @@
 // request; the program goes on with the next. A crash or an endless loop ends the
 // program, which the adapter notices (or ends itself) and starts again.
 //
-// Under AddressSanitizer the program leaves the fatal signals to the system: a
-// fault inside Triangle is an outcome the adapter handles, not a finding.
+// Under AddressSanitizer and ThreadSanitizer the program leaves the fatal signals
+// to the system: a fault inside Triangle is an outcome the adapter handles, not a
+// finding.
 #include <algorithm>
 #include <cerrno>
 #include <csetjmp>
@@ -76,6 +77,9 @@ KESTRUM_TRIANGLE_HOOK int kestrum_triangle_puts(const char* text);
 KESTRUM_TRIANGLE_HOOK int kestrum_triangle_putchar(int c);
 
 extern "C" const char* __asan_default_options() {
+    return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+}
+extern "C" const char* __tsan_default_options() {
     return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
 }
 
