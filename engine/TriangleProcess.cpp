@@ -94,7 +94,13 @@ struct alignas(alignof(std::max_align_t)) BlockHeader {
 };
 static_assert(sizeof(BlockHeader) % alignof(std::max_align_t) == 0);
 
-// After a request whose peak passed this, the heap is handed back to the system.
+// The heap stays warm between requests: Triangle frees all it holds at the end of
+// every request, and by default the C library would give those pages back to the
+// system (the top of the heap, and every block big enough to have its own mapping),
+// so that the next request faulted every page in anew (a few milliseconds for a
+// build-sized triangulation). Blocks up to kOwnMappingFrom come from the heap, and
+// the heap is handed back only after a request whose peak passed kTrimAbove.
+constexpr std::size_t kOwnMappingFrom = std::size_t(32) << 20;
 constexpr std::size_t kTrimAbove = std::size_t(64) << 20;
 
 struct State {
@@ -396,6 +402,8 @@ int main(int argc, char** argv) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() == 1) return 0; // that process ended before the request was made
 #endif
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kOwnMappingFrom));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kTrimAbove));
     std::vector<char> request;
     for (;;) {
         std::uint64_t length = 0;
