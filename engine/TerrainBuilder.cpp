@@ -24,6 +24,7 @@
 #include "LandParams.h"
 #include "PlatformLayer.h"
 #include "platform/core/Interface.h"
+#include "platform/core/WorkerThreads.h"
 #include "platform/geom/Interval.h"
 #include "platform/params/ParamBlock2.h"
 
@@ -38,7 +39,6 @@
 
 namespace {
 
-std::atomic<int> g_defaultThreads{1};
 std::atomic<std::uint64_t> g_memoryBudget{0}; // 0: the default
 
 std::uint64_t PhysicalMemory() {
@@ -136,10 +136,10 @@ void TerrainBuilder::Fail(BuildFailure cause, const char* note) {
 }
 
 void SetDefaultBuildThreads(int threads) {
-    g_defaultThreads.store(std::max(1, threads));
+    SetWorkerThreadCount(threads);
 }
 int DefaultBuildThreads() {
-    return g_defaultThreads.load();
+    return WorkerThreadCount();
 }
 
 void SetBuildMemoryBudget(std::uint64_t bytes) {

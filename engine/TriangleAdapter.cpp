@@ -14,8 +14,8 @@
 // Triangle's only caller (TriangleProcess.cpp), and returns what it printed.
 //
 // Where the program is: the environment's KESTRUM_TRIANGLE_PROGRAM when set, else
-// the path the build gave (its build tree), else kestrum-triangle beside this
-// process's executable.
+// the path the build gave (its build tree), else kestrum-triangle beside the file
+// that holds the engine (the plug-in module, or the executable).
 //
 // All state of a call is guarded by one mutex: one triangulation runs at a time.
 #include "TriangleAdapter.h"
@@ -33,6 +33,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <dlfcn.h>
 #include <unistd.h>
 #include <vector>
 
@@ -80,10 +81,12 @@ std::string TriangleProgram() {
 #if defined(KESTRUM_TRIANGLE_PROGRAM)
     if (access(KESTRUM_TRIANGLE_PROGRAM, X_OK) == 0) return KESTRUM_TRIANGLE_PROGRAM;
 #endif
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "kestrum-triangle";
-    std::string path(self, static_cast<std::size_t>(n));
+    // Beside the file that holds this code: the plug-in module, or the executable
+    // the engine is linked into.
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&TriangleProgram), &info) || !info.dli_fname)
+        return "kestrum-triangle";
+    const std::string path = info.dli_fname;
     const std::size_t slash = path.rfind('/');
     return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
            "kestrum-triangle";

@@ -129,5 +129,6 @@ void SetTriangleTimeLimit(double seconds);
 
 // Runs Triangle through the program at `path` from the next call on ("" restores
 // the default: the environment's KESTRUM_TRIANGLE_PROGRAM, the build's path, or
-// kestrum-triangle beside the executable). A running program is ended.
+// kestrum-triangle beside the module or executable holding the engine). A running
+// program is ended.
 void SetTriangleProgram(const std::string& path);

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <sstream>
 
+#include "engine/HeightQuery.h"
 #include "engine/LandParams.h"
-#include "host/BuildRunner.h"
+#include "engine/Mapping.h"
+#include "engine/TerrainBuilder.h"
 #include "host/ObjIO.h"
 #include "host/SceneFile.h"
 #include "platform/base/CallLog.h"
@@ -12,6 +14,46 @@
 #include "platform/params/ParamBlock2.h"
 
 namespace {
+
+// What the land object's "Generate Surface" makes, run on the engine directly
+// with the scene description's own block, step for step as the land object runs
+// it (land/LandObjectBuild.cpp): the host's road through the module gives the same
+// files, and this one lets the caller's limits (memory budget, Triangle's limits)
+// hold.
+struct BuildOutput {
+    bool built = false;
+    std::string failure;
+    bool triangulated = false;
+    std::string triangleFallback;
+    Mesh mesh;
+    PolyShape outline;
+    HeightQuery heightQuery;
+};
+
+void GenerateSurface(const LoadedScene& scene, int threads, BuildOutput& out) {
+    TerrainBuilder builder;
+    builder.threads = threads;
+    out.built = builder.BuildSurface(scene.landBlock);
+    if (!out.built) {
+        out.failure = builder.failureNote;
+        return;
+    }
+    const Matrix3 tm = scene.landNode ? scene.landNode->GetObjectTM(0) : Matrix3();
+    builder.CollectInserts(scene.landBlock);
+    builder.BuildFinalMesh(out.mesh, tm);
+    out.triangulated = builder.finalMeshOutcome == FinalMeshOutcome::Triangulated;
+    if (builder.finalMeshOutcome == FinalMeshOutcome::Fallback)
+        out.triangleFallback = builder.finalMeshNote;
+    if (builder.finalMeshOutcome == FinalMeshOutcome::NotWritten) {
+        out.built = false;
+        out.failure = builder.finalMeshNote;
+        return;
+    }
+    ApplyMapping(out.mesh, scene.landBlock, tm, out.outline);
+    out.mesh.buildNormals();
+    builder.ReleaseArrays();
+    out.heightQuery.Build(out.mesh);
+}
 
 bool Finite(const Point3& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
@@ -94,18 +136,17 @@ BuildVerdict CheckScene(const std::string& text, const std::filesystem::path& pa
         return v;
     }
     BuildOutput out;
-    const bool ok = RunBuild(scene, out, threads);
-    const BuildStats& s = out.stats;
-    v.kind = ok ? BuildVerdict::Built : BuildVerdict::Failed;
-    v.message = s.failure;
-    v.triangulated = s.triangleRan;
-    v.triangleFallback = s.triangleFallback;
-    v.vertices = s.vertexCount;
-    v.faces = s.faceCount;
-    if (ok) {
+    GenerateSurface(scene, threads, out);
+    v.kind = out.built ? BuildVerdict::Built : BuildVerdict::Failed;
+    v.message = out.failure;
+    v.triangulated = out.triangulated;
+    v.triangleFallback = out.triangleFallback;
+    v.vertices = out.mesh.numVerts;
+    v.faces = out.mesh.numFaces;
+    if (out.built) {
         CheckOutputs(out, scene.landBlock->GetInt(kGlobalMapCh, 0), v.problems);
     } else {
-        if (s.failure.empty()) v.problems.push_back("the build answered false without a cause");
+        if (out.failure.empty()) v.problems.push_back("the build answered false without a cause");
         if (out.mesh.numVerts != 0) v.problems.push_back("a failed build left a mesh");
     }
     scene.landBlock->DeleteThis();

@@ -1,5 +1,6 @@
 // One hostile scene through the command-line host's road, in this process: the
-// scene reader, then the whole build (RunBuild), then the outputs checked.
+// scene reader, then the whole build as the land object's "Generate Surface" runs
+// it, then the outputs checked.
 //
 // What a scene may do: be refused by the reader (a SceneError naming the place),
 // make the build answer false (a cause in the statistics, no mesh), or build. What
@@ -26,5 +27,7 @@ struct BuildVerdict {
 
 // Reads `text` as a scene (`path` places its OBJ files and names it in messages),
 // builds it on `threads` threads and checks everything it produced. The core
-// interface is reset before and after.
+// interface is reset before and after. The build runs on the engine in this process
+// (not through the module), so the limits set here hold (SetBuildMemoryBudget,
+// SetTriangleTimeLimit, SetTriangleMemoryLimit).
 BuildVerdict CheckScene(const std::string& text, const std::filesystem::path& path, int threads);

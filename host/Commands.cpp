@@ -3,26 +3,34 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iostream>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "BuildRunner.h"
 #include "DemoScene.h"
+#include "ModuleHost.h"
 #include "ObjIO.h"
 #include "OutputSet.h"
 #include "SceneFile.h"
+#include "ScenePictures.h"
 #include "Signals.h"
 #include "engine/LandParams.h"
 #include "engine/TerrainBuilder.h"
+#include "land/ILandTerrain.h"
+#include "land/LandObjectClassDesc.h"
 #include "platform/base/CallLog.h"
+#include "platform/core/ClassDirectory.h"
 #include "platform/core/Interface.h"
+#include "platform/core/SceneStore.h"
+#include "platform/params/ClassDesc2.h"
 #include "platform/params/ParamBlock2.h"
+#include "platform/scene/Object.h"
 
 namespace fs = std::filesystem;
 
@@ -68,22 +76,14 @@ private:
     int pct_ = 0;
 };
 
-// The files of one build's output set; a build that answers false writes only the
-// statistics, so the set never pairs them with another build's meshes.
-const std::vector<std::string> kOutputNames = {"terrain.obj", "outline.obj", "stats.json"};
+// The files of an output folder, one set (OutputSet): a build writes them all, or
+// the statistics and the scene alone when it answers false; `open` writes all but
+// the scene. No set pairs one command's files with another's.
+const std::vector<std::string> kOutputNames = {"terrain.obj", "outline.obj", "stats.json",
+                                               "scene.kscene", "top.png", "view.png"};
 
-// Why a build answered false, as the exit-1 message says it.
-std::string failureMessage(const BuildStats& stats, int interations) {
-    if (stats.failureCause == BuildFailure::MemoryBudget) {
-        return "at \"Interations\" " + std::to_string(interations) +
-               " the build needs more memory than its budget of " +
-               std::to_string(BuildMemoryBudget() >> 20) + " MB allows; nothing was built";
-    }
-    return stats.failure + "; nothing was built";
-}
-
-// Writes one file (the demo's scene) through a temporary name in the same
-// folder, then renames; a signal meanwhile removes the temporary file.
+// Writes through a temporary name in the same folder, then renames; a signal
+// meanwhile removes the temporary file.
 bool writeAtomically(const fs::path& file, const std::string& content, std::string& error) {
     fs::path tmp = fs::absolute(file);
     tmp += ".tmp-" + std::to_string(getpid());
@@ -114,95 +114,263 @@ bool writeAtomically(const fs::path& file, const std::string& content, std::stri
 
 struct Options {
     std::string command;
-    std::string scene;
+    std::string input;    // the scene description (build) or the scene file (open)
     std::string outDir;
-    int threads = 0;   // 0 = all cores
+    std::string module;
+    int threads = 0;      // 0 = all cores
+    int imageSize = kPictureDefaultWidth;
 };
 
 int usage(std::ostream& err, const std::string& why) {
     if (!why.empty()) err << "kestrum: " << why << "\n";
-    err << "usage: kestrum build SCENE.json --out DIR [--threads N]\n"
-           "       kestrum demo [--out DIR] [--threads N]\n";
+    err << "usage: kestrum build SCENE.json --out DIR [--threads N] [--image-size W] [--module FILE]\n"
+           "       kestrum open FILE.kscene --out DIR [--image-size W] [--module FILE]\n"
+           "       kestrum info [--module FILE]\n"
+           "       kestrum demo [--out DIR] [--threads N] [--image-size W] [--module FILE]\n";
     return 2;
+}
+
+std::string hex(unsigned long v) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%08lX", v);
+    return text;
+}
+
+// Loads the module; on failure says why.
+bool loadModule(const Options& opt, ModuleHost& module, std::ostream& err) {
+    std::string error;
+    if (module.Load(opt.module.empty() ? DefaultModulePath() : opt.module, error)) return true;
+    err << "kestrum: " << error << "\n";
+    return false;
+}
+
+ClassDesc2* landClass(const ModuleHost& module, std::ostream& err) {
+    ClassDesc2* cd = module.FindClass(GEOMOBJECT_CLASS_ID, kLandObjectClassID);
+    if (!cd) err << "kestrum: " << module.Module()->Path() << ": the module has no land object class\n";
+    return cd;
+}
+
+// Every value of `from` into the parameter of the same id of `to`.
+void copyBlockValues(IParamBlock2* from, IParamBlock2* to) {
+    for (const ParamDef& d : from->GetDesc()->params) {
+        const int n = IsTabType(d.type) ? from->Count(d.id) : 1;
+        for (int i = 0; i < n; ++i) {
+            Interval valid = FOREVER;
+            const int base = BaseType(d.type);
+            if (base == TYPE_INODE) {
+                INode* node = nullptr;
+                if (from->GetValue(d.id, 0, node, valid, i)) to->SetValue(d.id, 0, node, i);
+            } else if (base == TYPE_INT || base == TYPE_BOOL) {
+                int v = 0;
+                if (from->GetValue(d.id, 0, v, valid, i)) to->SetValue(d.id, 0, v, i);
+            } else {
+                float v = 0.0f;
+                if (from->GetValue(d.id, 0, v, valid, i)) to->SetValue(d.id, 0, v, i);
+            }
+        }
+    }
+}
+
+// terrain.obj (the triangle object the land object converts to) and outline.obj.
+bool writeMeshOutputs(const fs::path& dir, Object* land, std::string& error) {
+    Object* tri = land->ConvertToType(0, triObjectClassID);
+    if (!tri) {
+        error = "the land object did not convert to a triangle mesh";
+        return false;
+    }
+    Mesh& mesh = static_cast<TriObject*>(tri)->GetMesh();
+    mesh.buildNormals();
+    const int mapCh = land->GetParamBlock(0)->GetInt(kGlobalMapCh, 0);
+    std::ostringstream terrain, outline;
+    WriteObjMesh(terrain, mesh, mapCh);
+    if (tri != land) tri->DeleteThis();
+    auto* info = static_cast<ILandTerrain*>(land->GetInterface(LAND_TERRAIN_INTERFACE));
+    if (info) WriteObjShape(outline, info->OutlineShape());
+    return writeAtomically(dir / "terrain.obj", terrain.str(), error) &&
+           writeAtomically(dir / "outline.obj", outline.str(), error);
+}
+
+bool makeOutDir(const Options& opt, std::ostream& err) {
+    std::error_code ec;
+    fs::create_directories(opt.outDir, ec);
+    if (ec || !fs::is_directory(opt.outDir)) {
+        err << "kestrum: cannot create the output folder " << opt.outDir << "\n";
+        return false;
+    }
+    return true;
 }
 
 int buildScene(const Options& opt, std::ostream& out, std::ostream& err) {
     Interface* ip = GetCOREInterface();
     ip->Reset();
     CallLog::SetEnabled(false);
+    ModuleHost module;
+    if (!loadModule(opt, module, err)) return 2;
+    ClassDesc2* cd = landClass(module, err);
+    if (!cd) return 2;
 
     LoadedScene scene;
     try {
-        scene = ReadSceneFile(opt.scene, ip->GetScene());
+        scene = ReadSceneFile(opt.input, ip->GetScene());
     } catch (const SceneError& e) {
         err << e.what() << "\n";
         return 2;
     }
-
-    std::error_code ec;
-    fs::create_directories(opt.outDir, ec);
-    if (ec || !fs::is_directory(opt.outDir)) {
-        err << "kestrum: cannot create the output folder " << opt.outDir << "\n";
+    // The land object through the module's class, holding what the scene file set.
+    auto* land = dynamic_cast<Object*>(static_cast<Animatable*>(cd->Create(FALSE)));
+    if (!land || !land->GetParamBlock(0)) {
+        err << "kestrum: the module's land object class made no land object\n";
+        if (land) land->DeleteThis();
         scene.landBlock->DeleteThis();
         ip->Reset();
         return 2;
     }
-
-    const int threads = opt.threads > 0 ? opt.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    SetDefaultBuildThreads(threads);
-    ProgressDisplay display(err);
-    ip->SetProgressListener([&](const ProgressCall& c) { display(c); });
-    BuildOutput result;
-    ResetInterrupts();
-    const bool ok = RunBuild(scene, result, threads);
-    ip->SetProgressListener(nullptr);
+    scene.landNode->SetObjectRef(land);
+    copyBlockValues(scene.landBlock, land->GetParamBlock(0));
+    scene.landBlock->DeleteThis();
+    scene.landBlock = nullptr;
 
     int status = 0;
+    if (!makeOutDir(opt, err)) status = 2;
+    BuildStats stats;
+    bool ok = false;
+    if (status == 0) {
+        const int threads = opt.threads > 0 ? opt.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        SetDefaultBuildThreads(threads);
+        ProgressDisplay display(err);
+        ip->SetProgressListener([&](const ProgressCall& c) { display(c); });
+        ResetInterrupts();
+        const bool pressed = RunGenerateSurface(land, stats);
+        ip->SetProgressListener(nullptr);
+        ok = stats.result;
+        if (!pressed) {
+            err << "kestrum: the land object's \"Parameters\" rollout did not open\n";
+            status = 2;
+        }
+    }
+
     std::string error;
     const fs::path dir = opt.outDir;
-    std::vector<std::pair<std::string, std::string>> files;
-    if (ok) {
-        const int mapCh = scene.landBlock->GetInt(kGlobalMapCh, 0);
-        std::ostringstream terrain, outline;
-        WriteObjMesh(terrain, result.mesh, mapCh);
-        WriteObjShape(outline, result.outline);
-        files.emplace_back("terrain.obj", terrain.str());
-        files.emplace_back("outline.obj", outline.str());
-    } else {
-        err << "kestrum: " << failureMessage(result.stats, scene.landBlock->GetInt(kInterations, 0))
-            << "\n";
-        status = 1;
-    }
-    files.emplace_back("stats.json", StatsToJson(result.stats));
-    if (!OutputSet(dir, kOutputNames).Replace(files, error)) {
-        err << "kestrum: " << error << "\n";
-        status = 2;
+    if (status == 0) {
+        // The outputs as one set, switched in when whole.
+        OutputSet set(dir, kOutputNames);
+        const fs::path& into = set.Staging();
+        bool written = set.Begin(error);
+        if (ok) {
+            written = written && writeMeshOutputs(into, land, error) &&
+                      WriteScenePictures(into, ip->GetRootNode(), scene.landNode, opt.imageSize, error);
+        } else {
+            err << "kestrum: " << stats.failure << "; nothing was built\n";
+            status = 1;
+        }
+        written = written && writeAtomically(into / "stats.json", StatsToJson(stats), error) &&
+                  SaveSceneFile(into / "scene.kscene", ip->GetScene(), GetClassDirectory(), error) &&
+                  set.Commit(error);
+        if (!written) {
+            err << "kestrum: " << error << "\n";
+            status = 2;
+        }
     }
 
     if (ok && status == 0) {
-        const BuildStats& s = result.stats;
         double total = 0;
-        for (const auto& [k, v] : s.stepSeconds) total += v;
-        char line[256];
+        for (const auto& [k, v] : stats.stepSeconds) total += v;
         // The summary says what became of the inserts.
         std::string inserts;
-        if (s.triangleRan)
+        if (stats.triangleRan)
             inserts = " (re-triangulated)";
-        else if (!s.triangleFallback.empty())
-            inserts =
-                " (not re-triangulated: " + s.triangleFallback + "; the generator's mesh is kept)";
-        if (s.contoursSkipped > 0)
-            inserts +=
-                " (" + std::to_string(s.contoursSkipped) + " left out: beyond the working range)";
-        std::snprintf(line, sizeof line, "%s: %d vertices, %d faces, %d insert contours",
-                      scene.landName.c_str(), s.vertexCount, s.faceCount, s.contourCount);
-        char tail[64];
+        else if (!stats.triangleFallback.empty())
+            inserts = " (not re-triangulated: " + stats.triangleFallback + "; the generator's mesh is kept)";
+        if (stats.contoursSkipped > 0)
+            inserts += " (" + std::to_string(stats.contoursSkipped) + " left out: beyond the working range)";
+        char line[256], tail[64];
+        std::snprintf(line, sizeof line, "%s: %d vertices, %d faces, %d insert contours", scene.landName.c_str(),
+                      stats.vertexCount, stats.faceCount, stats.contourCount);
         std::snprintf(tail, sizeof tail, " in %.2f s -> ", total);
         out << line << inserts << tail << dir.string() << "\n";
     }
-    scene.landBlock->DeleteThis();
+    // The scene's objects go before the module that made them.
     ip->Reset();
     return status;
+}
+
+// The first node, depth first, whose object is a land object.
+INode* findLandNode(INode* root) {
+    INode* found = nullptr;
+    ForEachNode(root, [&](INode* n) {
+        Object* obj = n->GetObjectRef();
+        if (!found && obj && obj->ClassID() == kLandObjectClassID && obj->SuperClassID() == GEOMOBJECT_CLASS_ID)
+            found = n;
+    });
+    return found;
+}
+
+int openScene(const Options& opt, std::ostream& out, std::ostream& err) {
+    Interface* ip = GetCOREInterface();
+    ip->Reset();
+    CallLog::SetEnabled(false);
+    ModuleHost module;
+    if (!loadModule(opt, module, err)) return 2;
+
+    std::string error;
+    if (!CheckInputFile(opt.input, error) ||
+        !LoadSceneFile(opt.input, ip->GetScene(), GetClassDirectory(), error)) {
+        err << "kestrum: " << error << "\n";
+        return 2;
+    }
+    int status = 0;
+    INode* node = findLandNode(ip->GetRootNode());
+    if (!node) {
+        err << "kestrum: " << opt.input << ": the scene holds no land object\n";
+        status = 2;
+    } else if (!makeOutDir(opt, err)) {
+        status = 2;
+    }
+    if (status == 0) {
+        Object* land = node->GetObjectRef();
+        BuildStats stats;
+        stats.result = true;
+        land->PolygonCount(0, stats.faceCount, stats.vertexCount);
+        const fs::path dir = opt.outDir;
+        OutputSet set(dir, kOutputNames);
+        const fs::path& into = set.Staging();
+        if (!set.Begin(error) || !writeMeshOutputs(into, land, error) ||
+            !WriteScenePictures(into, ip->GetRootNode(), node, opt.imageSize, error) ||
+            !writeAtomically(into / "stats.json", StatsToJson(stats), error) || !set.Commit(error)) {
+            err << "kestrum: " << error << "\n";
+            status = 2;
+        } else {
+            out << MStrToUtf8(node->GetName()) << ": " << stats.vertexCount << " vertices, " << stats.faceCount
+                << " faces loaded from " << opt.input << " (the outline is empty until the next build or re-mapping) -> "
+                << dir.string() << "\n";
+        }
+    }
+    ip->Reset();
+    return status;
+}
+
+int showInfo(const Options& opt, std::ostream& out, std::ostream& err) {
+    ModuleHost module;
+    if (!loadModule(opt, module, err)) return 2;
+    const PluginModule& m = *module.Module();
+    const ULONG word = m.VersionWord();
+    out << "module: " << m.Path() << "\n"
+        << "description: " << MStrToUtf8(m.Description()) << "\n"
+        << "version word: " << hex(word) << " (host release " << (word >> 16) << ", plug-in interface "
+        << ((word >> 8) & 0xFF) << ")\n"
+        << "classes: " << m.ClassCount() << "\n";
+    for (int i = 0; i < m.ClassCount(); ++i) {
+        ClassDesc2* cd = m.ClassAt(i);
+        out << "  " << i << ": ";
+        if (!cd) {
+            out << "(no class)\n";
+            continue;
+        }
+        out << "\"" << MStrToUtf8(cd->ClassName()) << "\", super class " << hex(cd->SuperClassID()) << ", class id ("
+            << hex(cd->ClassID().PartA()) << ", " << hex(cd->ClassID().PartB()) << "), category \""
+            << MStrToUtf8(cd->Category()) << "\"\n";
+    }
+    return 0;
 }
 
 }  // namespace
@@ -211,22 +379,32 @@ int RunCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
     Options opt;
     if (argc < 2) return usage(err, "");
     opt.command = argv[1];
+    const bool takesInput = opt.command == "build" || opt.command == "open";
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--out" && i + 1 < argc) opt.outDir = argv[++i];
-        else if (a == "--threads" && i + 1 < argc) {
+        if (a == "--out" && i + 1 < argc && opt.command != "info") opt.outDir = argv[++i];
+        else if (a == "--module" && i + 1 < argc) opt.module = argv[++i];
+        else if (a == "--threads" && i + 1 < argc && opt.command != "info" && opt.command != "open") {
             char* end = nullptr;
             long t = std::strtol(argv[++i], &end, 10);
             if (*end || t < 1 || t > 1024) return usage(err, "--threads takes a whole number from 1 to 1024");
             opt.threads = static_cast<int>(t);
-        } else if (!a.empty() && a[0] != '-' && opt.scene.empty() && opt.command == "build") opt.scene = a;
+        } else if (a == "--image-size" && i + 1 < argc && opt.command != "info") {
+            char* end = nullptr;
+            long w = std::strtol(argv[++i], &end, 10);
+            if (*end || w < kPictureMinWidth || w > kPictureMaxWidth)
+                return usage(err, "--image-size takes a whole number from " + std::to_string(kPictureMinWidth) +
+                                      " to " + std::to_string(kPictureMaxWidth));
+            opt.imageSize = static_cast<int>(w);
+        } else if (!a.empty() && a[0] != '-' && opt.input.empty() && takesInput) opt.input = a;
         else return usage(err, "unexpected argument '" + a + "'");
     }
-    if (opt.command == "build") {
-        if (opt.scene.empty()) return usage(err, "build needs a scene file");
-        if (opt.outDir.empty()) return usage(err, "build needs --out DIR");
-        return buildScene(opt, out, err);
+    if (takesInput) {
+        if (opt.input.empty()) return usage(err, opt.command + " needs " + (opt.command == "build" ? "a scene file" : "a .kscene file"));
+        if (opt.outDir.empty()) return usage(err, opt.command + " needs --out DIR");
+        return opt.command == "build" ? buildScene(opt, out, err) : openScene(opt, out, err);
     }
+    if (opt.command == "info") return showInfo(opt, out, err);
     if (opt.command == "demo") {
         if (opt.outDir.empty()) opt.outDir = "out/demo";
         std::error_code ec;
@@ -237,7 +415,7 @@ int RunCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
             err << "kestrum: cannot write " << scenePath.string() << "\n";
             return 2;
         }
-        opt.scene = scenePath.string();
+        opt.input = scenePath.string();
         return buildScene(opt, out, err);
     }
     return usage(err, "unknown command '" + opt.command + "'");

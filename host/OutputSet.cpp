@@ -92,11 +92,13 @@ std::vector<std::string> SetPaths(const fs::path& folder) {
 }
 
 // What a signal removes while `current` is switched to the new set `target` (a
-// folder of `store` holding `names`): the temporary links, and the new set before
-// the switch or the old one (`old`, when there is one) after it.
+// folder of `store` that may hold `names`, each perhaps through its temporary
+// name): the temporary links, and the new set before the switch or the old one
+// (`old`, when there is one) after it.
 CleanupPlan SwitchPlan(const fs::path& dir, const fs::path& store, const std::string& target,
                        const std::vector<std::string>& names, const std::string& old) {
     const fs::path current = store / kCurrent, folder = store / target;
+    const std::string pid = std::to_string(getpid());
     CleanupPlan plan;
     plan.link = current.string();
     plan.target = target;
@@ -104,6 +106,7 @@ CleanupPlan SwitchPlan(const fs::path& dir, const fs::path& store, const std::st
     for (const std::string& name : names) {
         plan.always.push_back(TemporaryLink(dir / name).string());
         plan.beforeSwitch.push_back((folder / name).string());
+        plan.beforeSwitch.push_back((folder / (name + ".tmp-" + pid)).string());
     }
     plan.beforeSwitch.push_back(folder.string());
     if (!old.empty()) plan.afterSwitch = SetPaths(store / old);
@@ -113,33 +116,44 @@ CleanupPlan SwitchPlan(const fs::path& dir, const fs::path& store, const std::st
 } // namespace
 
 OutputSet::OutputSet(std::filesystem::path dir, std::vector<std::string> names)
-    : dir_(fs::absolute(std::move(dir))), names_(std::move(names)) {}
+    : dir_(fs::absolute(std::move(dir))), names_(std::move(names)), store_(dir_ / kStore) {}
 
-bool OutputSet::Replace(const std::vector<std::pair<std::string, std::string>>& files,
-                        std::string& error) {
-    int step = 0;
-    auto Step = [&] {
-        if (afterStep) afterStep(++step);
-    };
-    // However Replace ends, the handlers have nothing left to remove of it.
-    struct Cleared {
-        ~Cleared() { ClearCleanup(); }
-    } cleared;
+OutputSet::~OutputSet() {
+    Abandon();
+}
+
+void OutputSet::Step() {
+    if (afterStep) afterStep(++step_);
+}
+
+void OutputSet::Abandon() {
+    if (!fresh_.empty() && !switched_) {
+        std::error_code ec;
+        fs::remove_all(staging_, ec);
+    }
+    if (!fresh_.empty()) ClearCleanup();
+    fresh_.clear();
+    staging_.clear();
+    switched_ = false;
+}
+
+bool OutputSet::Begin(std::string& error) {
+    Abandon();
     std::error_code ec;
-    const fs::path store = dir_ / kStore, current = store / kCurrent;
-    fs::create_directories(store, ec);
-    if (!fs::is_directory(store)) {
-        error = "cannot make the folder " + store.string();
+    const fs::path current = store_ / kCurrent;
+    fs::create_directories(store_, ec);
+    if (!fs::is_directory(store_)) {
+        error = "cannot make the folder " + store_.string();
         return false;
     }
-    std::string live = LinkTarget(current);
-    if (!live.empty() && !fs::is_directory(store / live)) live.clear();
+    live_ = LinkTarget(current);
+    if (!live_.empty() && !fs::is_directory(store_ / live_)) live_.clear();
 
     // Leftovers of replacements that were interrupted: in the store, and the
     // temporary links of the set's names (".<name>.tmp-<pid>").
-    for (const auto& e : fs::directory_iterator(store, ec)) {
+    for (const auto& e : fs::directory_iterator(store_, ec)) {
         const std::string name = e.path().filename().string();
-        if (name == kCurrent || name == live) continue;
+        if (name == kCurrent || name == live_) continue;
         std::error_code rc;
         fs::remove_all(e.path(), rc);
         Step();
@@ -165,10 +179,13 @@ bool OutputSet::Replace(const std::vector<std::pair<std::string, std::string>>& 
         }
         adopt.push_back(name);
     }
-    if (!adopt.empty() && live.empty()) {
+    if (!adopt.empty() && live_.empty()) {
         const std::string first = FreshName();
-        const fs::path folder = store / first;
-        RegisterCleanup(SwitchPlan(dir_, store, first, adopt, ""));
+        const fs::path folder = store_ / first;
+        RegisterCleanup(SwitchPlan(dir_, store_, first, adopt, ""));
+        struct Cleared {
+            ~Cleared() { ClearCleanup(); }
+        } cleared;
         if (!fs::create_directory(folder, ec)) {
             error = "cannot make the folder " + folder.string();
             return false;
@@ -179,12 +196,11 @@ bool OutputSet::Replace(const std::vector<std::pair<std::string, std::string>>& 
                 fs::copy_file(from, to, ec);
             Step();
         }
-        const bool linked = Relink(current, first, error);
-        if (!linked) {
+        if (!Relink(current, first, error)) {
             fs::remove_all(folder, ec);
             return false;
         }
-        live = first;
+        live_ = first;
         Step();
     }
     for (const std::string& name : adopt) {
@@ -192,46 +208,69 @@ bool OutputSet::Replace(const std::vector<std::pair<std::string, std::string>>& 
         Step();
     }
 
-    // The new set, in a folder of its own.
-    const std::string fresh = FreshName();
-    const fs::path folder = store / fresh;
-    std::vector<std::string> names;
-    for (const auto& [name, content] : files)
-        names.push_back(name);
-    RegisterCleanup(SwitchPlan(dir_, store, fresh, names, live));
-    auto abandon = [&] {
-        std::error_code rc;
-        fs::remove_all(folder, rc);
+    // The new set's folder.
+    fresh_ = FreshName();
+    staging_ = store_ / fresh_;
+    RegisterCleanup(SwitchPlan(dir_, store_, fresh_, names_, live_));
+    if (!fs::create_directory(staging_, ec)) {
+        error = "cannot make the folder " + staging_.string();
+        Abandon();
         return false;
-    };
-    if (!fs::create_directory(folder, ec)) {
-        error = "cannot make the folder " + folder.string();
-        return abandon();
     }
     Step();
-    for (const auto& [name, content] : files) {
-        if (!WriteFile(folder / name, content, error)) return abandon();
-        Step();
+    return true;
+}
+
+bool OutputSet::Commit(std::string& error) {
+    if (fresh_.empty()) {
+        error = "no output set was begun";
+        return false;
     }
-    for (const auto& [name, content] : files) {
+    std::error_code ec;
+    // The set holds the names written into its folder.
+    std::vector<std::string> held;
+    for (const std::string& name : names_)
+        if (fs::is_regular_file(staging_ / name, ec)) held.push_back(name);
+    for (const std::string& name : held) {
         if (LinkTarget(dir_ / name) == NameTarget(name)) continue;
-        if (!Relink(dir_ / name, NameTarget(name), error)) return abandon();
+        if (!Relink(dir_ / name, NameTarget(name), error)) {
+            Abandon();
+            return false;
+        }
         Step();
     }
 
     // The switch: one rename makes the new set the live one.
-    if (!Relink(current, fresh, error)) return abandon();
+    if (!Relink(store_ / kCurrent, fresh_, error)) {
+        Abandon();
+        return false;
+    }
+    switched_ = true;
     Step();
 
     // Links of names the new set lacks point at nothing now; the old set is garbage.
     for (const std::string& name : names_) {
-        const bool held =
-            std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.first == name; });
-        if (!held && LinkTarget(dir_ / name) == NameTarget(name)) {
+        if (std::find(held.begin(), held.end(), name) != held.end()) continue;
+        if (LinkTarget(dir_ / name) == NameTarget(name)) {
             fs::remove(dir_ / name, ec);
             Step();
         }
     }
-    if (!live.empty()) fs::remove_all(store / live, ec);
+    if (!live_.empty()) fs::remove_all(store_ / live_, ec);
+    live_ = fresh_;
+    Abandon(); // nothing left to give up: only the bookkeeping
     return true;
+}
+
+bool OutputSet::Replace(const std::vector<std::pair<std::string, std::string>>& files,
+                        std::string& error) {
+    if (!Begin(error)) return false;
+    for (const auto& [name, content] : files) {
+        if (!WriteFile(staging_ / name, content, error)) {
+            Abandon();
+            return false;
+        }
+        Step();
+    }
+    return Commit(error);
 }

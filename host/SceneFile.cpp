@@ -38,36 +38,47 @@ const char* KindOfFile(mode_t mode) {
     return "not a regular file";
 }
 
-// The content of a regular file of at most kMaxFileBytes; throws SceneError with
-// `where` and the reason otherwise. Opened without blocking, so that a pipe or a
-// device is refused rather than waited for.
-std::string ReadRegularFile(const std::filesystem::path& path, const std::string& where) {
-    auto fail = [&](const std::string& what) -> std::string { throw SceneError(where + what); };
+// Opens `path` for reading without blocking (so that a pipe or a device is
+// refused rather than waited for) and checks that it is a regular file of at most
+// kMaxFileBytes; the descriptor, or a SceneError with `where` and the reason.
+int OpenInputFile(const std::filesystem::path& path, const std::string& where) {
+    auto fail = [&](const std::string& what) { throw SceneError(where + what); };
     if (path.empty()) fail("expected a file path, got an empty one");
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) fail("cannot read " + path.string() + ": " + std::strerror(errno));
+    struct stat st {};
+    std::string refusal;
+    if (fstat(fd, &st) != 0)
+        refusal = "cannot read " + path.string() + ": " + std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        refusal = path.string() + " is " + KindOfFile(st.st_mode) + ", not a file to read";
+    else if (static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes)
+        refusal = path.string() + " is larger than " + std::to_string(kMaxFileBytes >> 20) + " MB";
+    if (!refusal.empty()) {
+        close(fd);
+        fail(refusal);
+    }
+    return fd;
+}
+
+// The content of an input file (OpenInputFile); SceneError otherwise.
+std::string ReadRegularFile(const std::filesystem::path& path, const std::string& where) {
+    const int fd = OpenInputFile(path, where);
     struct Close {
         int fd;
         ~Close() { close(fd); }
     } closer{fd};
-    struct stat st {};
-    if (fstat(fd, &st) != 0) fail("cannot read " + path.string() + ": " + std::strerror(errno));
-    if (!S_ISREG(st.st_mode))
-        fail(path.string() + " is " + KindOfFile(st.st_mode) + ", not a file to read");
-    auto tooLarge = [&] {
-        fail(path.string() + " is larger than " + std::to_string(kMaxFileBytes >> 20) + " MB");
-    };
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) tooLarge();
     std::string text;
-    text.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[1 << 16];
     for (;;) {
         const ssize_t got = read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) fail("cannot read " + path.string() + ": " + std::strerror(errno));
+        if (got < 0) throw SceneError(where + "cannot read " + path.string() + ": " + std::strerror(errno));
         if (got == 0) break;
         text.append(buffer, static_cast<std::size_t>(got));
-        if (text.size() > kMaxFileBytes) tooLarge(); // it grew while being read
+        if (text.size() > kMaxFileBytes) // it grew while being read
+            throw SceneError(where + path.string() + " is larger than " +
+                             std::to_string(kMaxFileBytes >> 20) + " MB");
     }
     return text;
 }
@@ -364,6 +375,16 @@ LoadedScene ReadScene(const std::string& text, const std::filesystem::path& path
     } catch (...) {
         scene.Reset();
         throw;
+    }
+}
+
+bool CheckInputFile(const std::filesystem::path& path, std::string& why) {
+    try {
+        close(OpenInputFile(path, ""));
+        return true;
+    } catch (const SceneError& e) {
+        why = e.what();
+        return false;
     }
 }
 

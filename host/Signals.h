@@ -29,7 +29,7 @@ void ResetInterrupts();
 // is garbage) or `beforeSwitch` otherwise (the new set is garbage). Without a link
 // only `always` and `beforeSwitch` are removed. Paths are removed in order, files
 // with unlink and folders with rmdir; at most kCleanupPaths in each list.
-constexpr int kCleanupPaths = 8;
+constexpr int kCleanupPaths = 16;
 struct CleanupPlan {
     std::string link, target;
     std::vector<std::string> always, beforeSwitch, afterSwitch;

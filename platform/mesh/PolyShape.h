@@ -4,8 +4,13 @@
 
 #include <vector>
 
+#include "../base/IOChunks.h"
 #include "../base/MaxTypes.h"
 #include "../geom/Point3.h"
+
+class GraphicsWindow;
+class Material;
+struct RECT;
 
 constexpr DWORD POLYLINE_CLOSED = 1u << 0;
 
@@ -52,4 +57,18 @@ public:
     PolyLine& operator[](int i) { return lines[i]; }
     const PolyLine& operator[](int i) const { return lines[i]; }
     bool operator==(const PolyShape& o) const { return lines == o.lines; }
+
+    // Scene-file chunks of the stand-in's own format, at the caller's chunk level:
+    // one chunk holding the line count, then per line its flags, point count and
+    // points (x, y, z, flags, aux1, aux2). Load answers IO_ERROR, leaving the shape
+    // empty, for a missing or repeated chunk, counts that disagree with the chunk's
+    // length or a point that is not finite; it never reads past a chunk's end.
+    IOResult Save(ISave* isave) const;
+    IOResult Load(ILoad* iload);
+
+    // Draws every line through gw's transform in its line colour (closed lines with
+    // their closing segment), within rp when given; while gw picks, the lines are
+    // tested against its hit region instead. Defined by the viewport layer
+    // (platform/viewport/PolyShapeDisplay.cpp).
+    void Render(GraphicsWindow* gw, Material* ma, RECT* rp, int compFlags, int numMat);
 };

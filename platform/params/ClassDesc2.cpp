@@ -13,7 +13,10 @@ RolloutService* g_rollouts = nullptr;
 void SetRolloutService(RolloutService* service) { g_rollouts = service; }
 RolloutService* GetRolloutService() { return g_rollouts; }
 
+ClassDesc2::ClassDesc2() { CallLog::RecordLifetime("ClassDesc2", this, true); }
+
 ClassDesc2::~ClassDesc2() {
+    CallLog::RecordLifetime("ClassDesc2", this, false);
     // Descriptions that outlive their descriptor must not unregister later.
     for (ParamBlockDesc2* d : descs_) d->cd = nullptr;
 }
