@@ -242,23 +242,7 @@ BuildMesh& GetBuildMesh(int divide) {
     o.platforms = true;
     o.steepGround = true;
     o.interations = 11;
-    TerrainFixture fx = BuildTerrainFixture(o);
-    {
-        TerrainBuilder b;
-        b.BuildSurface(fx.pb);
-        if (divide > 1) {
-            const float k = 1.0f / float(divide);
-            for (Matrix2x2& frame : b.sizeField) frame = Matrix2x2(frame.r0 * k, frame.r1 * k);
-            b.InitGenerator();
-            while (b.FrontStep()) {
-            }
-            b.VoteTriangleIds();
-            b.VoteTriangleIds();
-        }
-        b.WriteGeneratorMesh(m.mesh, Matrix3());
-    }
-    fx.pb->DeleteThis();
-    GetCOREInterface()->Reset();
+    BuildDividedGeneratorMesh(o, divide, m.mesh);
     m.query.Build(m.mesh);
     const FBox2 box = m.query.Stats().rootBox;
     std::mt19937 rng(778);

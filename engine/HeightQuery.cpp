@@ -13,9 +13,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <deque>
+#include <memory>
 
 #include "engine/GeometryHelpers.h"
+#include "engine/ThreadTeam.h"
+#include "platform/core/WorkerThreads.h"
 #include "platform/mesh/Mesh.h"
 
 namespace {
@@ -30,6 +34,10 @@ constexpr int64_t kNodesPerPatch = 8;
 constexpr int64_t kNodesBase = 65536;
 constexpr int64_t kRefsPerPatch = 64;
 constexpr int64_t kRefsBase = 65536;
+// Meshes of fewer faces are built on the calling thread alone; larger ones with the
+// host's worker threads (WorkerThreadCount), in chunks of faces or items.
+constexpr int64_t kParallelPatches = 20000;
+constexpr size_t kChunkItems = 4096;
 // The flat arrays index nodes and references with int32.
 constexpr int64_t kBudgetCap = int64_t(1) << 30;
 // Levels resolved through the jump table at most: 4^11 entries, 32 MiB.
@@ -251,34 +259,62 @@ void HeightQuery::BuildUnguarded(const Mesh& mesh) {
     const Point3* verts = mesh.verts.data();
     patchCount = faceCount;
 
+    // A large mesh is built with the host's worker threads: what each face gets
+    // (its test, normal and patch) and every overlap test of the tree do not
+    // depend on other faces; everything that does (the vertex normals' sums, the
+    // order of the tree's items, the budget) stays on this thread in face order.
+    const int threads = faceCount >= kParallelPatches ? std::max(1, WorkerThreadCount()) : 1;
+    std::unique_ptr<ThreadTeam> team;
+    if (threads > 1) team = std::make_unique<ThreadTeam>(threads);
+    auto eachFace = [&](auto&& body) {
+        const size_t faces = static_cast<size_t>(faceCount);
+        auto chunk = [&](int c) {
+            const size_t begin = static_cast<size_t>(c) * kChunkItems;
+            const size_t end = std::min(faces, begin + kChunkItems);
+            for (size_t f = begin; f < end; ++f) body(static_cast<int32_t>(f));
+        };
+        const int chunks = static_cast<int>((faces + kChunkItems - 1) / kChunkItems);
+        if (team) {
+            team->Run(chunks, chunk);
+        } else {
+            for (int c = 0; c < chunks; ++c) chunk(c);
+        }
+    };
+
     // A face is usable when its corners exist, are finite and span XY area. An
     // unusable face would answer NaN everywhere (its frame has no inverse), pass
     // every overlap test and drive the quadtree to depth 16 everywhere.
     inTree.assign(static_cast<size_t>(faceCount), 0);
-    std::vector<Point3> normals(static_cast<size_t>(vertCount), Point3(0.0f, 0.0f, 0.0f));
-    for (int32_t f = 0; f < faceCount; ++f) {
+    std::vector<Point3> faceNormals(static_cast<size_t>(faceCount));
+    eachFace([&](int32_t f) {
         const Face& face = mesh.faces[static_cast<size_t>(f)];
         if (face.v[0] >= DWORD(vertCount) || face.v[1] >= DWORD(vertCount) ||
             face.v[2] >= DWORD(vertCount))
-            continue;
+            return;
         const Point3& p0 = verts[face.v[0]];
         const Point3& p1 = verts[face.v[1]];
         const Point3& p2 = verts[face.v[2]];
-        if (!IsFinitePoint(p0) || !IsFinitePoint(p1) || !IsFinitePoint(p2)) continue;
+        if (!IsFinitePoint(p0) || !IsFinitePoint(p1) || !IsFinitePoint(p2)) return;
         if (!CubicPatch::IsFinite(CubicPatch::FrameInverse(
                 MakePoint2(p0.x, p0.y), MakePoint2(p1.x, p1.y), MakePoint2(p2.x, p2.y))))
-            continue;
+            return;
         inTree[static_cast<size_t>(f)] = 1;
-        const Point3 n = Normalize((p1 - p0) ^ (p2 - p0));
+        faceNormals[static_cast<size_t>(f)] = Normalize((p1 - p0) ^ (p2 - p0));
+    });
+    std::vector<Point3> normals(static_cast<size_t>(vertCount), Point3(0.0f, 0.0f, 0.0f));
+    for (int32_t f = 0; f < faceCount; ++f) {
+        if (!inTree[static_cast<size_t>(f)]) continue;
+        const Face& face = mesh.faces[static_cast<size_t>(f)];
+        const Point3& n = faceNormals[static_cast<size_t>(f)];
         normals[face.v[0]] += n;
         normals[face.v[1]] += n;
         normals[face.v[2]] += n;
     }
+    std::vector<Point3>().swap(faceNormals);
 
     patches.assign(static_cast<size_t>(faceCount), CubicPatch{});
-    std::vector<int32_t> treeFaces;
-    for (int32_t f = 0; f < faceCount; ++f) {
-        if (!inTree[static_cast<size_t>(f)]) continue;
+    eachFace([&](int32_t f) {
+        if (!inTree[static_cast<size_t>(f)]) return;
         const Face& face = mesh.faces[static_cast<size_t>(f)];
         CubicPatch& patch = patches[static_cast<size_t>(f)];
         patch.Build(verts[face.v[0]], verts[face.v[1]], verts[face.v[2]], normals[face.v[0]],
@@ -286,12 +322,12 @@ void HeightQuery::BuildUnguarded(const Mesh& mesh) {
         // Heights near the float limit overflow a control (the edge controls carry
         // a factor 3): such a patch would answer infinities or NaN.
         if (!std::all_of(std::begin(patch.controls), std::end(patch.controls),
-                         [](float c) { return std::isfinite(c); })) {
+                         [](float c) { return std::isfinite(c); }))
             inTree[static_cast<size_t>(f)] = 0;
-            continue;
-        }
-        treeFaces.push_back(f);
-    }
+    });
+    std::vector<int32_t> treeFaces;
+    for (int32_t f = 0; f < faceCount; ++f)
+        if (inTree[static_cast<size_t>(f)]) treeFaces.push_back(f);
     std::vector<Point3>().swap(normals);
 
     FBox2 box(MakePoint2(1e30f, 1e30f), MakePoint2(-1e30f, -1e30f));
@@ -299,7 +335,8 @@ void HeightQuery::BuildUnguarded(const Mesh& mesh) {
         if (IsFinitePoint(verts[i])) box += MakePoint2(verts[i].x, verts[i].y);
     rootBox = box;
 
-    BuildTree(std::move(treeFaces));
+    BuildTree(std::move(treeFaces), team.get());
+    team.reset();
     BuildJumpTable();
 }
 
@@ -309,7 +346,7 @@ void HeightQuery::BuildUnguarded(const Mesh& mesh) {
 // depth first with the four children of a node side by side: every subtree lies in
 // one stretch of the array, so the last levels of a descent below the jump table
 // read neighbouring cache lines.
-void HeightQuery::BuildTree(std::vector<int32_t>&& treeFaces) {
+void HeightQuery::BuildTree(std::vector<int32_t>&& treeFaces, ThreadTeam* team) {
     const int64_t treePatches = static_cast<int64_t>(treeFaces.size());
     nodeBudget = std::min(kNodesPerPatch * treePatches + kNodesBase, kBudgetCap);
     refBudget = std::min(kRefsPerPatch * treePatches + kRefsBase, kBudgetCap);
@@ -324,36 +361,111 @@ void HeightQuery::BuildTree(std::vector<int32_t>&& treeFaces) {
     tree.push_back(BuildNode{rootBox, -1, std::move(treeFaces)});
     int64_t refs = treePatches;  // references held by the leaves and the open level
 
+    // The overlap tests of a split are nearly the whole cost of the build and
+    // independent of each other, so for a large tree they run on a team of threads,
+    // in chunks of a node's items: every item gets a mask of the children it
+    // overlaps, every chunk its count per child. The splits, with the budget, are
+    // then decided node by node in order exactly as without the team, and the
+    // children of the nodes that split are filled chunk by chunk, each chunk at
+    // its place, so they hold their items in face order.
+    auto run = [&](size_t count, auto&& body) {
+        if (team) {
+            team->Run(static_cast<int>(count), body);
+        } else {
+            for (size_t c = 0; c < count; ++c) body(static_cast<int>(c));
+        }
+    };
+    struct Chunk {
+        size_t node;       // the node's place in `splitting`
+        size_t begin, end; // its items
+        int64_t count[4];  // items overlapping each child
+        size_t at[4];      // where they go in the child's items
+    };
+    std::vector<size_t> splitting;           // the level's nodes the rule splits
+    std::vector<size_t> firstChunk;          // per such node, its first chunk
+    std::vector<int32_t> splitInto;          // per such node, its first child or -1
+    std::vector<std::vector<uint8_t>> masks; // per such node, per item: bit k = child k
+    std::vector<Chunk> chunks;
+
     size_t levelBegin = 0;
     for (int32_t depth = 0; levelBegin < tree.size(); ++depth) {
         const size_t levelEnd = tree.size();
-        for (size_t i = levelBegin; i < levelEnd; ++i) {
+        splitting.clear();
+        firstChunk.clear();
+        chunks.clear();
+        for (size_t i = levelBegin; i < levelEnd; ++i)
+            if (SplitRule(static_cast<int32_t>(tree[i].items.size()), depth))
+                splitting.push_back(i);
+        masks.resize(splitting.size());
+        for (size_t s = 0; s < splitting.size(); ++s) {
+            const size_t count = tree[splitting[s]].items.size();
+            masks[s].assign(count, 0);
+            firstChunk.push_back(chunks.size());
+            for (size_t b = 0; b < count; b += kChunkItems)
+                chunks.push_back(
+                    Chunk{s, b, std::min(count, b + kChunkItems), {0, 0, 0, 0}, {0, 0, 0, 0}});
+        }
+        firstChunk.push_back(chunks.size());
+        run(chunks.size(), [&](int c) {
+            Chunk& chunk = chunks[static_cast<size_t>(c)];
+            const BuildNode& node = tree[splitting[chunk.node]];
+            FBox2 childBox[4];
+            for (int k = 0; k < 4; ++k)
+                childBox[k] = ChildBox(node.box, k);
+            uint8_t* mask = masks[chunk.node].data();
+            for (size_t j = chunk.begin; j < chunk.end; ++j) {
+                const CubicPatch& patch = patches[static_cast<size_t>(node.items[j])];
+                uint8_t m = 0;
+                for (int k = 0; k < 4; ++k)
+                    if (patch.Overlaps(childBox[k])) {
+                        m |= static_cast<uint8_t>(1u << k);
+                        ++chunk.count[k];
+                    }
+                mask[j] = m;
+            }
+        });
+
+        splitInto.assign(splitting.size(), -1);
+        for (size_t s = 0; s < splitting.size(); ++s) {
+            const size_t i = splitting[s];
             const int32_t count = static_cast<int32_t>(tree[i].items.size());
-            if (!SplitRule(count, depth)) continue;
             if (static_cast<int64_t>(tree.size()) + 4 > nodeBudget) {
                 budgetReached = true;
                 continue;
             }
-            FBox2 childBox[4];
-            std::vector<int32_t> childItems[4];
-            int64_t childRefs = 0;
-            for (int k = 0; k < 4; ++k) {
-                childBox[k] = ChildBox(tree[i].box, k);
-                for (int32_t f : tree[i].items)
-                    if (patches[static_cast<size_t>(f)].Overlaps(childBox[k]))
-                        childItems[k].push_back(f);
-                childRefs += static_cast<int64_t>(childItems[k].size());
-            }
+            int64_t childCount[4] = {0, 0, 0, 0};
+            for (size_t c = firstChunk[s]; c < firstChunk[s + 1]; ++c)
+                for (int k = 0; k < 4; ++k) {
+                    chunks[c].at[k] = static_cast<size_t>(childCount[k]);
+                    childCount[k] += chunks[c].count[k];
+                }
+            const int64_t childRefs = childCount[0] + childCount[1] + childCount[2] + childCount[3];
             if (refs - count + childRefs > refBudget) {
                 budgetReached = true;
                 continue;
             }
             refs += childRefs - count;
-            std::vector<int32_t>().swap(tree[i].items);
-            tree[i].firstChild = static_cast<int32_t>(tree.size());
+            splitInto[s] = static_cast<int32_t>(tree.size());
+            tree[i].firstChild = splitInto[s];
             for (int k = 0; k < 4; ++k)
-                tree.push_back(BuildNode{childBox[k], -1, std::move(childItems[k])});
+                tree.push_back(BuildNode{ChildBox(tree[i].box, k), -1,
+                                         std::vector<int32_t>(static_cast<size_t>(childCount[k]))});
         }
+        run(chunks.size(), [&](int c) {
+            const Chunk& chunk = chunks[static_cast<size_t>(c)];
+            const int32_t first = splitInto[chunk.node];
+            if (first < 0) return;
+            const BuildNode& node = tree[splitting[chunk.node]];
+            const uint8_t* mask = masks[chunk.node].data();
+            int32_t* out[4];
+            for (int k = 0; k < 4; ++k)
+                out[k] = tree[static_cast<size_t>(first + k)].items.data() + chunk.at[k];
+            for (size_t j = chunk.begin; j < chunk.end; ++j)
+                for (int k = 0; k < 4; ++k)
+                    if (mask[j] & (1u << k)) *out[k]++ = node.items[j];
+        });
+        for (size_t s = 0; s < splitting.size(); ++s)
+            if (splitInto[s] >= 0) std::vector<int32_t>().swap(tree[splitting[s]].items);
         levelBegin = levelEnd;
     }
 

@@ -187,6 +187,8 @@ struct HeightQueryStats {
 // the leaf from its last item back to the first containing patch, which is the
 // patch that the in-order scan would leave in `out`: it lands in the same leaf and
 // answers bit for bit as `QuadNode::Query`.
+class ThreadTeam;
+
 class HeightQuery {
 public:
     HeightQuery() = default;
@@ -195,7 +197,10 @@ public:
     HeightQuery& operator=(const HeightQuery&) = delete;
 
     // Releases what was built and builds patches and quadtree from the mesh (read
-    // only). Never throws; on exhausted memory the query is left empty.
+    // only). Never throws; on exhausted memory the query is left empty. A mesh of
+    // many faces has the tree's overlap tests run on the host's worker threads
+    // (platform/core/WorkerThreads.h); the query built does not depend on their
+    // number.
     void Build(const Mesh& mesh);
     // Writes the height at p into out if a patch contains p; otherwise leaves it.
     void Query(const Point2& p, float& out) const;
@@ -237,7 +242,7 @@ private:
     void BuildUnguarded(const Mesh& mesh);
     // Builds the tree over `treeFaces` (face order) level by level within the
     // budget and lays it out flat.
-    void BuildTree(std::vector<int32_t>&& treeFaces);
+    void BuildTree(std::vector<int32_t>&& treeFaces, ThreadTeam* team);
     void BuildJumpTable();
     JumpEntry FindLeaf(const Point2& p) const;
 

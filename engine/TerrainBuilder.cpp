@@ -18,6 +18,7 @@
 #include "LandParams.h"
 #include "PlatformLayer.h"
 #include "platform/core/Interface.h"
+#include "platform/core/WorkerThreads.h"
 #include "platform/geom/Interval.h"
 #include "platform/params/ParamBlock2.h"
 
@@ -32,7 +33,6 @@
 
 namespace {
 
-std::atomic<int> g_defaultThreads{1};
 std::atomic<std::uint64_t> g_memoryBudget{0}; // 0: the default
 
 std::uint64_t PhysicalMemory() {
@@ -108,10 +108,10 @@ DWORD ProgressNoop(LPVOID arg) {
 }
 
 void SetDefaultBuildThreads(int threads) {
-    g_defaultThreads.store(std::max(1, threads));
+    SetWorkerThreadCount(threads);
 }
 int DefaultBuildThreads() {
-    return g_defaultThreads.load();
+    return WorkerThreadCount();
 }
 
 void SetBuildMemoryBudget(std::uint64_t bytes) {

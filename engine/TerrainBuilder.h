@@ -161,7 +161,9 @@ public:
     bool RetriangulateInserts(Mesh& mesh, const Matrix3& tm);
 };
 
-// Sets the number of threads that later builders use by default (1 = serial).
+// Sets the number of threads that later builders use by default (1 = serial): the
+// host's worker thread count (platform/core/WorkerThreads.h), so a host's setting
+// reaches the builds of every module it loads.
 void SetDefaultBuildThreads(int threads);
 int DefaultBuildThreads();
 

@@ -8,36 +8,40 @@
 
 #include <nlohmann/json.hpp>
 
-#include "SceneFile.h"
-#include "engine/Mapping.h"
-#include "engine/TerrainBuilder.h"
+#include "land/ILandTerrain.h"
+#include "land/LandParamBlock.h"
+#include "land/SplineObjectDlgProc.h"
 #include "platform/params/ParamBlock2.h"
+#include "platform/scene/Object.h"
+#include "platform/ui/AutoRollouts.h"
+#include "platform/win32/user/Input.h"
+#include "platform/win32/user/Window.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void addSeconds(std::vector<std::pair<std::string, double>>& list, const std::string& key, double s) {
+void addSeconds(std::vector<std::pair<std::string, double>>& list, const std::string& key,
+                double s) {
     for (auto& [k, v] : list)
-        if (k == key) { v += s; return; }
+        if (k == key) {
+            v += s;
+            return;
+        }
     list.emplace_back(key, s);
 }
 
-// Times one step of the road.
-template <class F> void step(BuildStats& stats, const char* name, F&& f) {
-    const auto t0 = Clock::now();
-    f();
-    addSeconds(stats.stepSeconds, name, std::chrono::duration<double>(Clock::now() - t0).count());
-}
+} // namespace
 
-}  // namespace
-
-bool RunBuild(const LoadedScene& scene, BuildOutput& out, int threads) {
-    BuildStats& stats = out.stats;
+bool RunGenerateSurface(Object* land, BuildStats& stats) {
     stats = BuildStats();
-    Interface* ip = GetCOREInterface();
-    ip->ClearProgressCalls();
+    auto* terrain =
+        land ? static_cast<ILandTerrain*>(land->GetInterface(LAND_TERRAIN_INTERFACE)) : nullptr;
+    IParamBlock2* pb = land ? land->GetParamBlock(0) : nullptr;
+    if (!terrain || !pb) return false;
 
+    IObjParam* ip = GetIObjParam();
+    ip->ClearProgressCalls();
     // Phase times from the progress calls as they arrive; chain to whatever
     // listener (the terminal display) is installed.
     std::string openTitle;
@@ -48,37 +52,34 @@ bool RunBuild(const LoadedScene& scene, BuildOutput& out, int threads) {
             openTitle = c.title;
             openAt = Clock::now();
         } else if (c.kind == ProgressCall::End && !openTitle.empty()) {
-            addSeconds(stats.phaseSeconds, openTitle, std::chrono::duration<double>(Clock::now() - openAt).count());
+            addSeconds(stats.phaseSeconds, openTitle,
+                       std::chrono::duration<double>(Clock::now() - openAt).count());
             openTitle.clear();
         }
         if (previous) previous(c);
     });
-
-    TerrainBuilder builder;
-    builder.threads = threads;
-    step(stats, "BuildSurface", [&] { stats.result = builder.BuildSurface(scene.landBlock); });
-    if (stats.result) {
-        const Matrix3 tm = scene.landNode ? scene.landNode->GetObjectTM(0) : Matrix3();
-        step(stats, "CollectInserts", [&] { builder.CollectInserts(scene.landBlock); });
-        stats.generatorVertexCount = builder.vertexCount;
-        stats.generatorTriangleCount = builder.triangleCount;
-        stats.contourCount = builder.contourCount;
-        for (const InsertContour& c : builder.contours) stats.triangleRan |= c.count > 0;
-        step(stats, "BuildFinalMesh", [&] { builder.BuildFinalMesh(out.mesh, tm); });
-        step(stats, "ApplyMapping", [&] { ApplyMapping(out.mesh, scene.landBlock, tm, out.outline); });
-        step(stats, "buildNormals", [&] { out.mesh.buildNormals(); });
-        step(stats, "ReleaseArrays", [&] { builder.ReleaseArrays(); });
-        step(stats, "HeightQuery::Build", [&] { out.heightQuery.Build(out.mesh); });
-    }
+    // The user's way: open the rollouts, click "Generate Surface", close them.
+    land->BeginEditParams(ip, 0, nullptr);
+    IParamMap2* parameters = FindOpenParamMap(pb->GetDesc(), kMapParameters);
+    HWND button = parameters ? GetDlgItem(parameters->GetHWnd(), kCtlGenerateSurface) : nullptr;
+    if (button) UserClickControl(button);
+    land->EndEditParams(ip, 0, nullptr);
     ip->SetProgressListener(previous);
+    if (!button) return false;
 
-    stats.vertexCount = out.mesh.numVerts;
-    stats.faceCount = out.mesh.numFaces;
+    const TerrainBuildReport& report = terrain->LastBuild();
+    stats.result = report.built;
+    stats.generatorVertexCount = report.generatorVertexCount;
+    stats.generatorTriangleCount = report.generatorTriangleCount;
+    stats.contourCount = report.contourCount;
+    stats.triangleRan = report.triangleRan;
+    stats.stepSeconds = report.stepSeconds;
+    land->PolygonCount(0, stats.faceCount, stats.vertexCount);
     stats.progress = ip->ProgressCalls();
     struct rusage ru {};
     getrusage(RUSAGE_SELF, &ru);
     stats.peakMemoryKB = ru.ru_maxrss;
-    return stats.result;
+    return true;
 }
 
 std::string StatsToJson(const BuildStats& s) {
@@ -92,22 +93,28 @@ std::string StatsToJson(const BuildStats& s) {
     j["insert_contours"] = s.contourCount;
     j["triangle_ran"] = s.triangleRan;
     ordered_json phases = ordered_json::object();
-    for (const auto& [k, v] : s.phaseSeconds) phases[k] = v;
+    for (const auto& [k, v] : s.phaseSeconds)
+        phases[k] = v;
     j["phase_seconds"] = phases;
     ordered_json steps = ordered_json::object();
-    for (const auto& [k, v] : s.stepSeconds) steps[k] = v;
+    for (const auto& [k, v] : s.stepSeconds)
+        steps[k] = v;
     j["step_seconds"] = steps;
     j["peak_memory_kb"] = s.peakMemoryKB;
     ordered_json calls = ordered_json::array();
     for (const ProgressCall& c : s.progress) {
         ordered_json e;
         switch (c.kind) {
-        case ProgressCall::Start: e["start"] = c.title; break;
+        case ProgressCall::Start:
+            e["start"] = c.title;
+            break;
         case ProgressCall::Update:
             e["update"] = c.percent;
             if (c.hasTitle) e["title"] = c.title;
             break;
-        case ProgressCall::End: e["end"] = true; break;
+        case ProgressCall::End:
+            e["end"] = true;
+            break;
         }
         calls.push_back(e);
     }

@@ -1,19 +1,17 @@
-// Runs a terrain build the way the land object's "Generate Surface" does:
-// BuildSurface, then (when it succeeds) CollectInserts and BuildFinalMesh with the
-// land node's object transform at time 0, ApplyMapping, the normal rebuild,
-// ReleaseArrays and the height query's Build. Collects what the statistics report.
+// Runs "Generate Surface" on a land object made by the module, the way its user
+// does: the object's rollouts open (BeginEditParams), button 253 "Generate
+// Surface" of its "Parameters" rollout is pressed, the rollouts close. Collects
+// what the statistics report: the build's record kept by the land object, seconds
+// per progress phase as the calls arrive, peak memory and the progress calls.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/HeightQuery.h"
 #include "platform/core/Interface.h"
-#include "platform/mesh/Mesh.h"
-#include "platform/mesh/PolyShape.h"
 
-struct LoadedScene;
+class Object;
 
 struct BuildStats {
     bool result = false;
@@ -25,18 +23,13 @@ struct BuildStats {
     std::vector<std::pair<std::string, double>> phaseSeconds;
     std::vector<std::pair<std::string, double>> stepSeconds;
     long peakMemoryKB = 0;
-    std::vector<ProgressCall> progress;   // as the host received them
+    std::vector<ProgressCall> progress; // as the host received them
 };
 
-struct BuildOutput {
-    Mesh mesh;
-    PolyShape outline;
-    HeightQuery heightQuery;
-    BuildStats stats;
-};
-
-// threads: the build's thread count (1 = serial). Returns stats.result.
-bool RunBuild(const LoadedScene& scene, BuildOutput& out, int threads);
+// Whether the button was pressed: false, with nothing run, for an object that is
+// not a land object or whose "Parameters" rollout did not open. stats.result tells
+// whether the build made a terrain.
+bool RunGenerateSurface(Object* land, BuildStats& stats);
 
 // The statistics as JSON text.
 std::string StatsToJson(const BuildStats& stats);

@@ -16,13 +16,20 @@
 
 #include "BuildRunner.h"
 #include "DemoScene.h"
+#include "ModuleHost.h"
 #include "ObjIO.h"
 #include "SceneFile.h"
 #include "engine/LandParams.h"
 #include "engine/TerrainBuilder.h"
+#include "land/ILandTerrain.h"
+#include "land/LandObjectClassDesc.h"
 #include "platform/base/CallLog.h"
+#include "platform/core/ClassDirectory.h"
 #include "platform/core/Interface.h"
+#include "platform/core/SceneStore.h"
+#include "platform/params/ClassDesc2.h"
 #include "platform/params/ParamBlock2.h"
+#include "platform/scene/Object.h"
 
 namespace fs = std::filesystem;
 
@@ -116,83 +123,243 @@ bool writeAtomically(const fs::path& file, const std::string& content, std::stri
 
 struct Options {
     std::string command;
-    std::string scene;
+    std::string input;    // the scene description (build) or the scene file (open)
     std::string outDir;
-    int threads = 0;   // 0 = all cores
+    std::string module;
+    int threads = 0;      // 0 = all cores
 };
 
 int usage(std::ostream& err, const std::string& why) {
     if (!why.empty()) err << "kestrum: " << why << "\n";
-    err << "usage: kestrum build SCENE.json --out DIR [--threads N]\n"
-           "       kestrum demo [--out DIR] [--threads N]\n";
+    err << "usage: kestrum build SCENE.json --out DIR [--threads N] [--module FILE]\n"
+           "       kestrum open FILE.kscene --out DIR [--module FILE]\n"
+           "       kestrum info [--module FILE]\n"
+           "       kestrum demo [--out DIR] [--threads N] [--module FILE]\n";
     return 2;
+}
+
+std::string hex(unsigned long v) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%08lX", v);
+    return text;
+}
+
+// Loads the module; on failure says why.
+bool loadModule(const Options& opt, ModuleHost& module, std::ostream& err) {
+    std::string error;
+    if (module.Load(opt.module.empty() ? DefaultModulePath() : opt.module, error)) return true;
+    err << "kestrum: " << error << "\n";
+    return false;
+}
+
+ClassDesc2* landClass(const ModuleHost& module, std::ostream& err) {
+    ClassDesc2* cd = module.FindClass(GEOMOBJECT_CLASS_ID, kLandObjectClassID);
+    if (!cd) err << "kestrum: " << module.Module()->Path() << ": the module has no land object class\n";
+    return cd;
+}
+
+// Every value of `from` into the parameter of the same id of `to`.
+void copyBlockValues(IParamBlock2* from, IParamBlock2* to) {
+    for (const ParamDef& d : from->GetDesc()->params) {
+        const int n = IsTabType(d.type) ? from->Count(d.id) : 1;
+        for (int i = 0; i < n; ++i) {
+            Interval valid = FOREVER;
+            const int base = BaseType(d.type);
+            if (base == TYPE_INODE) {
+                INode* node = nullptr;
+                if (from->GetValue(d.id, 0, node, valid, i)) to->SetValue(d.id, 0, node, i);
+            } else if (base == TYPE_INT || base == TYPE_BOOL) {
+                int v = 0;
+                if (from->GetValue(d.id, 0, v, valid, i)) to->SetValue(d.id, 0, v, i);
+            } else {
+                float v = 0.0f;
+                if (from->GetValue(d.id, 0, v, valid, i)) to->SetValue(d.id, 0, v, i);
+            }
+        }
+    }
+}
+
+// terrain.obj (the triangle object the land object converts to) and outline.obj.
+bool writeMeshOutputs(const fs::path& dir, Object* land, std::string& error) {
+    Object* tri = land->ConvertToType(0, triObjectClassID);
+    if (!tri) {
+        error = "the land object did not convert to a triangle mesh";
+        return false;
+    }
+    Mesh& mesh = static_cast<TriObject*>(tri)->GetMesh();
+    mesh.buildNormals();
+    const int mapCh = land->GetParamBlock(0)->GetInt(kGlobalMapCh, 0);
+    std::ostringstream terrain, outline;
+    WriteObjMesh(terrain, mesh, mapCh);
+    if (tri != land) tri->DeleteThis();
+    auto* info = static_cast<ILandTerrain*>(land->GetInterface(LAND_TERRAIN_INTERFACE));
+    if (info) WriteObjShape(outline, info->OutlineShape());
+    return writeAtomically(dir / "terrain.obj", terrain.str(), error) &&
+           writeAtomically(dir / "outline.obj", outline.str(), error);
+}
+
+bool makeOutDir(const Options& opt, std::ostream& err) {
+    std::error_code ec;
+    fs::create_directories(opt.outDir, ec);
+    if (ec || !fs::is_directory(opt.outDir)) {
+        err << "kestrum: cannot create the output folder " << opt.outDir << "\n";
+        return false;
+    }
+    return true;
 }
 
 int buildScene(const Options& opt, std::ostream& out, std::ostream& err) {
     Interface* ip = GetCOREInterface();
     ip->Reset();
     CallLog::SetEnabled(false);
+    ModuleHost module;
+    if (!loadModule(opt, module, err)) return 2;
+    ClassDesc2* cd = landClass(module, err);
+    if (!cd) return 2;
 
     LoadedScene scene;
     try {
-        scene = ReadSceneFile(opt.scene, ip->GetScene());
+        scene = ReadSceneFile(opt.input, ip->GetScene());
     } catch (const SceneError& e) {
         err << e.what() << "\n";
         return 2;
     }
-
-    std::error_code ec;
-    fs::create_directories(opt.outDir, ec);
-    if (ec || !fs::is_directory(opt.outDir)) {
-        err << "kestrum: cannot create the output folder " << opt.outDir << "\n";
+    // The land object through the module's class, holding what the scene file set.
+    auto* land = dynamic_cast<Object*>(static_cast<Animatable*>(cd->Create(FALSE)));
+    if (!land || !land->GetParamBlock(0)) {
+        err << "kestrum: the module's land object class made no land object\n";
+        if (land) land->DeleteThis();
         scene.landBlock->DeleteThis();
         ip->Reset();
         return 2;
     }
-
-    const int threads = opt.threads > 0 ? opt.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    SetDefaultBuildThreads(threads);
-    ProgressDisplay display(err);
-    ip->SetProgressListener([&](const ProgressCall& c) { display(c); });
-    BuildOutput result;
-    bool ok;
-    {
-        InterruptGuard guard;
-        ok = RunBuild(scene, result, threads);
-    }
-    ip->SetProgressListener(nullptr);
+    scene.landNode->SetObjectRef(land);
+    copyBlockValues(scene.landBlock, land->GetParamBlock(0));
+    scene.landBlock->DeleteThis();
+    scene.landBlock = nullptr;
 
     int status = 0;
+    if (!makeOutDir(opt, err)) status = 2;
+    BuildStats stats;
+    bool ok = false;
+    if (status == 0) {
+        const int threads = opt.threads > 0 ? opt.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        SetDefaultBuildThreads(threads);
+        ProgressDisplay display(err);
+        ip->SetProgressListener([&](const ProgressCall& c) { display(c); });
+        bool pressed;
+        {
+            InterruptGuard guard;
+            pressed = RunGenerateSurface(land, stats);
+        }
+        ip->SetProgressListener(nullptr);
+        ok = stats.result;
+        if (!pressed) {
+            err << "kestrum: the land object's \"Parameters\" rollout did not open\n";
+            status = 2;
+        }
+    }
+
     std::string error;
     const fs::path dir = opt.outDir;
-    if (ok) {
-        const int mapCh = scene.landBlock->GetInt(kGlobalMapCh, 0);
-        std::ostringstream terrain, outline;
-        WriteObjMesh(terrain, result.mesh, mapCh);
-        WriteObjShape(outline, result.outline);
-        if (!writeAtomically(dir / "terrain.obj", terrain.str(), error) ||
-            !writeAtomically(dir / "outline.obj", outline.str(), error))
-            status = 2;
-    } else {
-        err << "kestrum: no height line of the Spline_Node list yields a segment; nothing was built\n";
-        status = 1;
+    if (status == 0) {
+        if (ok) {
+            if (!writeMeshOutputs(dir, land, error)) status = 2;
+        } else {
+            err << "kestrum: no height line of the Spline_Node list yields a segment; nothing was built\n";
+            status = 1;
+        }
+        if (status != 2 && !writeAtomically(dir / "stats.json", StatsToJson(stats), error)) status = 2;
+        if (status != 2 && !SaveSceneFile(dir / "scene.kscene", ip->GetScene(), GetClassDirectory(), error)) status = 2;
+        if (!error.empty()) err << "kestrum: " << error << "\n";
     }
-    if (status != 2 && !writeAtomically(dir / "stats.json", StatsToJson(result.stats), error)) status = 2;
-    if (!error.empty()) err << "kestrum: " << error << "\n";
 
     if (ok && status == 0) {
-        const BuildStats& s = result.stats;
         double total = 0;
-        for (const auto& [k, v] : s.stepSeconds) total += v;
+        for (const auto& [k, v] : stats.stepSeconds) total += v;
         char line[256];
         std::snprintf(line, sizeof line, "%s: %d vertices, %d faces, %d insert contours%s in %.2f s -> %s",
-                      scene.landName.c_str(), s.vertexCount, s.faceCount, s.contourCount,
-                      s.triangleRan ? " (re-triangulated)" : "", total, dir.string().c_str());
+                      scene.landName.c_str(), stats.vertexCount, stats.faceCount, stats.contourCount,
+                      stats.triangleRan ? " (re-triangulated)" : "", total, dir.string().c_str());
         out << line << "\n";
     }
-    scene.landBlock->DeleteThis();
+    // The scene's objects go before the module that made them.
     ip->Reset();
     return status;
+}
+
+// The first node, depth first, whose object is a land object.
+INode* findLandNode(INode* root) {
+    INode* found = nullptr;
+    ForEachNode(root, [&](INode* n) {
+        Object* obj = n->GetObjectRef();
+        if (!found && obj && obj->ClassID() == kLandObjectClassID && obj->SuperClassID() == GEOMOBJECT_CLASS_ID)
+            found = n;
+    });
+    return found;
+}
+
+int openScene(const Options& opt, std::ostream& out, std::ostream& err) {
+    Interface* ip = GetCOREInterface();
+    ip->Reset();
+    CallLog::SetEnabled(false);
+    ModuleHost module;
+    if (!loadModule(opt, module, err)) return 2;
+
+    std::string error;
+    if (!LoadSceneFile(opt.input, ip->GetScene(), GetClassDirectory(), error)) {
+        err << "kestrum: " << error << "\n";
+        return 2;
+    }
+    int status = 0;
+    INode* node = findLandNode(ip->GetRootNode());
+    if (!node) {
+        err << "kestrum: " << opt.input << ": the scene holds no land object\n";
+        status = 2;
+    } else if (!makeOutDir(opt, err)) {
+        status = 2;
+    }
+    if (status == 0) {
+        Object* land = node->GetObjectRef();
+        BuildStats stats;
+        stats.result = true;
+        land->PolygonCount(0, stats.faceCount, stats.vertexCount);
+        const fs::path dir = opt.outDir;
+        if (!writeMeshOutputs(dir, land, error) || !writeAtomically(dir / "stats.json", StatsToJson(stats), error)) {
+            err << "kestrum: " << error << "\n";
+            status = 2;
+        } else {
+            out << MStrToUtf8(node->GetName()) << ": " << stats.vertexCount << " vertices, " << stats.faceCount
+                << " faces loaded from " << opt.input << " (the outline is empty until the next build or re-mapping) -> "
+                << dir.string() << "\n";
+        }
+    }
+    ip->Reset();
+    return status;
+}
+
+int showInfo(const Options& opt, std::ostream& out, std::ostream& err) {
+    ModuleHost module;
+    if (!loadModule(opt, module, err)) return 2;
+    const PluginModule& m = *module.Module();
+    const ULONG word = m.VersionWord();
+    out << "module: " << m.Path() << "\n"
+        << "description: " << MStrToUtf8(m.Description()) << "\n"
+        << "version word: " << hex(word) << " (host release " << (word >> 16) << ", plug-in interface "
+        << ((word >> 8) & 0xFF) << ")\n"
+        << "classes: " << m.ClassCount() << "\n";
+    for (int i = 0; i < m.ClassCount(); ++i) {
+        ClassDesc2* cd = m.ClassAt(i);
+        out << "  " << i << ": ";
+        if (!cd) {
+            out << "(no class)\n";
+            continue;
+        }
+        out << "\"" << MStrToUtf8(cd->ClassName()) << "\", super class " << hex(cd->SuperClassID()) << ", class id ("
+            << hex(cd->ClassID().PartA()) << ", " << hex(cd->ClassID().PartB()) << "), category \""
+            << MStrToUtf8(cd->Category()) << "\"\n";
+    }
+    return 0;
 }
 
 }  // namespace
@@ -201,22 +368,25 @@ int RunCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
     Options opt;
     if (argc < 2) return usage(err, "");
     opt.command = argv[1];
+    const bool takesInput = opt.command == "build" || opt.command == "open";
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--out" && i + 1 < argc) opt.outDir = argv[++i];
-        else if (a == "--threads" && i + 1 < argc) {
+        if (a == "--out" && i + 1 < argc && opt.command != "info") opt.outDir = argv[++i];
+        else if (a == "--module" && i + 1 < argc) opt.module = argv[++i];
+        else if (a == "--threads" && i + 1 < argc && opt.command != "info" && opt.command != "open") {
             char* end = nullptr;
             long t = std::strtol(argv[++i], &end, 10);
             if (*end || t < 1 || t > 1024) return usage(err, "--threads takes a whole number from 1 to 1024");
             opt.threads = static_cast<int>(t);
-        } else if (!a.empty() && a[0] != '-' && opt.scene.empty() && opt.command == "build") opt.scene = a;
+        } else if (!a.empty() && a[0] != '-' && opt.input.empty() && takesInput) opt.input = a;
         else return usage(err, "unexpected argument '" + a + "'");
     }
-    if (opt.command == "build") {
-        if (opt.scene.empty()) return usage(err, "build needs a scene file");
-        if (opt.outDir.empty()) return usage(err, "build needs --out DIR");
-        return buildScene(opt, out, err);
+    if (takesInput) {
+        if (opt.input.empty()) return usage(err, opt.command + " needs " + (opt.command == "build" ? "a scene file" : "a .kscene file"));
+        if (opt.outDir.empty()) return usage(err, opt.command + " needs --out DIR");
+        return opt.command == "build" ? buildScene(opt, out, err) : openScene(opt, out, err);
     }
+    if (opt.command == "info") return showInfo(opt, out, err);
     if (opt.command == "demo") {
         if (opt.outDir.empty()) opt.outDir = "out/demo";
         std::error_code ec;
@@ -227,7 +397,7 @@ int RunCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
             err << "kestrum: cannot write " << scenePath.string() << "\n";
             return 2;
         }
-        opt.scene = scenePath.string();
+        opt.input = scenePath.string();
         return buildScene(opt, out, err);
     }
     return usage(err, "unknown command '" + opt.command + "'");

@@ -1,7 +1,18 @@
-// The command-line host's commands:
-//   kestrum build SCENE.json --out DIR [--threads N]
-//   kestrum demo [--out DIR] [--threads N]
-// Exit status: 0 success, 1 the build answered false, 2 unusable input or usage.
+// The command-line host's commands, each through the plug-in module (the one built
+// beside the host unless --module names another):
+//   kestrum build SCENE.json --out DIR [--threads N] [--module FILE]
+//       makes the scene's nodes and the land object (the module's class 1), fills
+//       its block from the scene description, presses "Generate Surface" in its
+//       "Parameters" rollout, writes terrain.obj, outline.obj, stats.json and the
+//       saved scene scene.kscene
+//   kestrum open FILE.kscene --out DIR [--module FILE]
+//       loads a saved scene and writes the outputs of its land object without
+//       building (the outline is empty after a load)
+//   kestrum info [--module FILE]
+//       what the host learns from the module
+//   kestrum demo [--out DIR] [--threads N] [--module FILE]
+// Exit status: 0 success, 1 the build answered false, 2 unusable input, a bad
+// module, a failed write or usage.
 #pragma once
 
 #include <ostream>

@@ -1,10 +1,20 @@
 #include "LandObjectClassDesc.h"
 
-void* LandObjectClassDesc::Create(BOOL loading) {
-    return nullptr;
+#include <new>
+
+#include "LandObject.h"
+#include "module/ModuleInitOrder.h"
+#include "module/ModuleInstance.h"
+
+namespace {
+LandObjectClassDesc landObjectClassDesc KESTRUM_MODULE_OBJECT(kInitLandObjectClassDesc);
 }
 
-LandObjectClassDesc* GetLandObjectDesc() {
-    static LandObjectClassDesc desc;
-    return &desc;
+void* LandObjectClassDesc::Create(BOOL loading) {
+    LandObject* obj = new (std::nothrow) LandObject;
+    return obj ? static_cast<Animatable*>(obj) : nullptr;
 }
+
+HINSTANCE LandObjectClassDesc::HInstance() { return GetModuleInstance(); }
+
+LandObjectClassDesc* GetLandObjectDesc() { return &landObjectClassDesc; }

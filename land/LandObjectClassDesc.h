@@ -1,9 +1,9 @@
 // The class descriptor of the land object ("Orvelt", a geometric object).
 //
-// One module-level descriptor, reached through GetLandObjectDesc(). It is built on
-// first use, so every module-level object that names it (the land object's block
-// description first of all) finds it constructed whatever the order of static
-// initialisation, and it outlives them at unload.
+// One module-level descriptor, reached through GetLandObjectDesc(), built at
+// module load before the land object's block description, which names it, and
+// destroyed after it (module/ModuleInitOrder.h). Its module instance is the
+// module handle, zero until the module is attached.
 #pragma once
 
 #include "platform/params/ClassDesc2.h"
@@ -14,7 +14,7 @@ constexpr Class_ID kLandObjectClassID(0x14EC440D, 0x700C139B);
 class LandObjectClassDesc : public ClassDesc2 {
   public:
     int IsPublic() override { return 1; }
-    // A new land object. Until the land object exists this yields null; the host's
+    // A new land object (as an Animatable*); null when memory runs out. The host's
     // loading flag is not looked at.
     void* Create(BOOL loading = FALSE) override;
     const MCHAR* ClassName() override { return _M("Orvelt"); }
@@ -22,6 +22,7 @@ class LandObjectClassDesc : public ClassDesc2 {
     Class_ID ClassID() override { return kLandObjectClassID; }
     const MCHAR* Category() override { return _M("Orvelt"); }
     const MCHAR* InternalName() override { return _M("Orvelt"); }
+    HINSTANCE HInstance() override;
 };
 
 // The module's one land object descriptor.

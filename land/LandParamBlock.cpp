@@ -1,23 +1,23 @@
 // The land object's block description, as data: the block, its five rollouts,
 // then one parameter per line group, each named in a comment.
 //
-// The five rollouts are declared without user dialog procedures; the list rollouts
-// (SplineListDlgProc, PlatformListDlgProc, InsertListDlgProc, UVWMapListDlgProc)
-// and the "Parameters" rollout (SplineObjectDlgProc) attach theirs with
-// SetUserDlgProc on their map id when they are built.
+// Each rollout names its user dialog procedure; a rollout without one (null) has
+// only its automatic controls.
 //
 // Float values are written as the single-precision values the block stores
 // (0.0001f, 0.01f); they travel through the tag stream as doubles.
 #include "LandParamBlock.h"
 
 #include "LandObjectClassDesc.h"
+#include "SplineObjectDlgProc.h"
+#include "module/ModuleInitOrder.h"
 
 namespace {
 ParamMap2UserDlgProc* const kNoDlgProc = nullptr;
 }
 
 // clang-format off
-ParamBlockDesc2 landParamBlockDesc(
+ParamBlockDesc2 landParamBlockDesc KESTRUM_MODULE_OBJECT(kInitLandParamBlockDesc) (
     kLandParamBlockId, _M("parameters"), 0, GetLandObjectDesc(),
     P_AUTO_CONSTRUCT | P_AUTO_UI | P_MULTIMAP,
     kLandParamBlockRef,
@@ -27,7 +27,8 @@ ParamBlockDesc2 landParamBlockDesc(
     kMapPlatforms,  kDlgPlatforms,  kStrPlatforms,  0, 0, kNoDlgProc,   // Platforms: PlatformListDlgProc
     kMapInsert,     kDlgInsert,     kStrInsert,     0, 0, kNoDlgProc,   // Insert: InsertListDlgProc
     kMapUvwMap,     kDlgUvwMap,     kStrUvwMap,     0, 0, kNoDlgProc,   // UVWMap: UVWMapListDlgProc
-    kMapParameters, kDlgParameters, kStrParameters, 0, 0, kNoDlgProc,   // Parameters: SplineObjectDlgProc
+    kMapParameters, kDlgParameters, kStrParameters, 0, 0,
+        static_cast<ParamMap2UserDlgProc*>(GetSplineObjectDlgProc()),  // Parameters: SplineObjectDlgProc
 
     // "Spline_Node": height lines, edited by the Splines list
     kSplineNode, _M("Spline_Node"), TYPE_INODE_TAB, kListSlots, P_COMPUTED_NAME, 0,

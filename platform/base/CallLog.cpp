@@ -1,6 +1,7 @@
 #include "CallLog.h"
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -37,4 +38,12 @@ void Clear() {
     g_entries.clear();
 }
 void SetEnabled(bool on) { g_enabled = on; }
+std::string AddressText(const void* object) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%p", object);
+    return text;
+}
+void RecordLifetime(const char* base, const void* object, bool constructed) {
+    Record("Lifetime", std::string(constructed ? "+" : "-") + base + " " + AddressText(object));
+}
 }  // namespace CallLog

@@ -20,4 +20,11 @@ int Count(const std::string& kind);
 void Clear();
 // Recording is on by default; the command-line host turns it off for large builds.
 void SetEnabled(bool on);
+// The platform base classes of the objects a module builds at load (class
+// descriptors, block descriptions, dialog procedures, creation callbacks) record
+// their construction and destruction under "Lifetime" as "+Base 0x..." and
+// "-Base 0x..." with the object's address, so a test can read the order in which
+// a module builds and destroys them.
+void RecordLifetime(const char* base, const void* object, bool constructed);
+std::string AddressText(const void* object);
 }  // namespace CallLog

@@ -1,11 +1,13 @@
 #include "ChunkStream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 namespace {
 
 constexpr size_t kHeaderSize = 6;   // USHORT id + ULONG length
+constexpr size_t kNotWritten = static_cast<size_t>(-1);
 
 void putU32(BYTE* p, ULONG v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
@@ -13,7 +15,27 @@ void putU32(BYTE* p, ULONG v) {
 
 }  // namespace
 
+bool ChunkSaveStream::takeBytes(size_t n, size_t* taken) {
+    *taken = n;
+    if (tripped_) {
+        *taken = 0;
+        return false;
+    }
+    if (failAfterBytes_ < 0) return true;
+    const auto room = static_cast<unsigned long long>(std::max(0LL, failAfterBytes_ - static_cast<long long>(data_.size())));
+    if (n <= room) return true;
+    *taken = static_cast<size_t>(room);
+    tripped_ = true;
+    return false;
+}
+
 void ChunkSaveStream::BeginChunk(USHORT id) {
+    size_t taken = 0;
+    if (!takeBytes(kHeaderSize, &taken)) {
+        // A header that does not fit is not written; its EndChunk patches nothing.
+        open_.push_back(kNotWritten);
+        return;
+    }
     try {
         const size_t at = data_.size();
         data_.resize(at + kHeaderSize, 0);
@@ -21,7 +43,9 @@ void ChunkSaveStream::BeginChunk(USHORT id) {
         data_[at + 1] = static_cast<BYTE>(id >> 8);
         open_.push_back(at);
     } catch (const std::bad_alloc&) {
-        // The chunk is not opened; the caller's later writes fail on their own.
+        // Out of memory: the stream fails from here on.
+        tripped_ = true;
+        open_.push_back(kNotWritten);
     }
 }
 
@@ -29,21 +53,29 @@ void ChunkSaveStream::EndChunk() {
     if (open_.empty()) return;
     const size_t at = open_.back();
     open_.pop_back();
+    if (at == kNotWritten) return;
     putU32(&data_[at + 2], static_cast<ULONG>(data_.size() - at - kHeaderSize));
 }
 
 IOResult ChunkSaveStream::Write(const void* buf, ULONG nbytes, ULONG* nwrit) {
     if (nwrit) *nwrit = 0;
-    if (failAfterWrites_ >= 0 && writes_ >= failAfterWrites_) return IO_ERROR;
-    if (nbytes > 0 && !buf) return IO_ERROR;
-    try {
-        const BYTE* b = static_cast<const BYTE*>(buf);
-        if (nbytes > 0) data_.insert(data_.end(), b, b + nbytes);
-    } catch (const std::bad_alloc&) {
+    if (failAfterWrites_ >= 0 && writes_ >= failAfterWrites_) {
+        tripped_ = true;
         return IO_ERROR;
     }
+    if (nbytes > 0 && !buf) return IO_ERROR;
+    size_t taken = 0;
+    const bool fits = takeBytes(nbytes, &taken);
+    try {
+        const BYTE* b = static_cast<const BYTE*>(buf);
+        if (taken > 0) data_.insert(data_.end(), b, b + taken);
+    } catch (const std::bad_alloc&) {
+        tripped_ = true;
+        return IO_ERROR;
+    }
+    if (nwrit) *nwrit = static_cast<ULONG>(taken);
+    if (!fits) return IO_ERROR;
     ++writes_;
-    if (nwrit) *nwrit = nbytes;
     return IO_OK;
 }
 

@@ -32,21 +32,31 @@ public:
     // or when buf is null with nbytes > 0. nwrit may be null.
     IOResult Write(const void* buf, ULONG nbytes, ULONG* nwrit) override;
 
-    // Failure switch for tests: the first k writes succeed, every later one fails.
-    // A negative k switches the failure off (the default).
+    // Failure switches for tests. FailAfterWrites: the first k writes succeed, every
+    // later one fails. FailAfterBytes: the stream takes k bytes (chunk headers
+    // included), then a write that does not fit keeps what fits, answers IO_ERROR
+    // with *nwrit the bytes kept, and every later write fails. A negative k
+    // switches the failure off (the default).
     void FailAfterWrites(int k) { failAfterWrites_ = k; }
+    void FailAfterBytes(long long k) { failAfterBytes_ = k; }
     // Number of Write calls that succeeded.
     int WriteCount() const { return writes_; }
+    // True once a write or header was refused (switch, memory).
+    bool Failed() const { return tripped_; }
 
     // True when every BeginChunk has had its EndChunk.
     bool Balanced() const { return open_.empty(); }
     const std::vector<BYTE>& Data() const { return data_; }
-    void Clear() { data_.clear(); open_.clear(); writes_ = 0; }
+    void Clear() { data_.clear(); open_.clear(); writes_ = 0; tripped_ = false; }
 
 private:
+    // Whether n more bytes fit the byte switch; *taken is how many do.
+    bool takeBytes(size_t n, size_t* taken);
     std::vector<BYTE> data_;
     std::vector<size_t> open_;   // offsets of the headers of the open chunks
     int failAfterWrites_ = -1;
+    long long failAfterBytes_ = -1;
+    bool tripped_ = false;
     int writes_ = 0;
 };
 

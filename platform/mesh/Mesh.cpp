@@ -3,10 +3,13 @@
 #include "Mesh.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
+#include "../base/ChunkData.h"
 #include "UVWMapper.h"
 
 namespace {
@@ -313,88 +316,22 @@ constexpr USHORT kChunkMap = 0x0150;
 constexpr ULONG kFormatVersion = 1;
 constexpr ULONG kMaxCount = 0x7FFFFFFF;
 
-// Collects bytes and writes them as one chunk; the first failed write sticks.
-class ChunkWriter {
-public:
-    explicit ChunkWriter(ISave* s) : s_(s) {}
-    void Begin(USHORT id) { s_->BeginChunk(id); buf_.clear(); }
-    void End() {
-        if (ok_ && !buf_.empty()) {
-            ULONG n = 0;
-            ok_ = s_->Write(buf_.data(), static_cast<ULONG>(buf_.size()), &n) == IO_OK &&
-                  n == buf_.size();
-        }
-        s_->EndChunk();
-    }
-    void U32(ULONG v) {
-        for (int i = 0; i < 4; ++i) buf_.push_back(static_cast<BYTE>(v >> (8 * i)));
-    }
-    void F32(float f) {
-        ULONG u;
-        std::memcpy(&u, &f, 4);
-        U32(u);
-    }
-    void P3(const Point3& p) { F32(p.x); F32(p.y); F32(p.z); }
-    void Bits(const BitArray& b, int n) {
-        U32(static_cast<ULONG>(n));
-        for (int i = 0; i < n; i += 8) {
-            BYTE byte = 0;
-            for (int j = 0; j < 8 && i + j < n; ++j)
-                if (b[i + j]) byte |= static_cast<BYTE>(1u << j);
-            buf_.push_back(byte);
-        }
-    }
-    bool ok() const { return ok_; }
+// Vertices, faces and map channels are copied as whole arrays: on this
+// little-endian host their memory is exactly the chunks' layout.
+static_assert(std::endian::native == std::endian::little);
+static_assert(sizeof(Point3) == 12 && sizeof(UVVert) == 12 && std::is_trivially_copyable_v<Point3>);
+static_assert(sizeof(Face) == 20 && std::is_trivially_copyable_v<Face>);
+static_assert(sizeof(TVFace) == 12 && std::is_trivially_copyable_v<TVFace>);
 
-private:
-    ISave* s_;
-    std::vector<BYTE> buf_;
-    bool ok_ = true;
-};
-
-// Reads the whole open chunk once its length is known to be sane, then hands out
-// values; reading past the chunk's bytes marks the reader failed.
-class ChunkReader {
-public:
-    // Reads len bytes in blocks, so a stream that claims more than it holds
-    // never makes us allocate the claimed size up front.
-    bool Fill(ILoad* l, ULONG len) {
-        constexpr ULONG kBlock = 1u << 16;
-        buf_.clear();
-        while (buf_.size() < len) {
-            const ULONG want = std::min<ULONG>(kBlock, len - static_cast<ULONG>(buf_.size()));
-            const size_t at = buf_.size();
-            buf_.resize(at + want);
-            ULONG n = 0;
-            if (l->Read(buf_.data() + at, want, &n) != IO_OK || n != want) return false;
-        }
-        return true;
+void writeBits(ChunkDataWriter& w, const BitArray& b, int n) {
+    w.U32(static_cast<ULONG>(n));
+    for (int i = 0; i < n; i += 8) {
+        BYTE byte = 0;
+        for (int j = 0; j < 8 && i + j < n; ++j)
+            if (b[i + j]) byte |= static_cast<BYTE>(1u << j);
+        w.Bytes(&byte, 1);
     }
-    bool U32(ULONG* v) {
-        if (buf_.size() - at_ < 4) return false;
-        *v = static_cast<ULONG>(buf_[at_]) | (static_cast<ULONG>(buf_[at_ + 1]) << 8) |
-             (static_cast<ULONG>(buf_[at_ + 2]) << 16) | (static_cast<ULONG>(buf_[at_ + 3]) << 24);
-        at_ += 4;
-        return true;
-    }
-    bool F32(float* f) {
-        ULONG u;
-        if (!U32(&u)) return false;
-        std::memcpy(f, &u, 4);
-        return true;
-    }
-    bool P3(Point3* p) { return F32(&p->x) && F32(&p->y) && F32(&p->z); }
-    bool Byte(BYTE* b) {
-        if (at_ >= buf_.size()) return false;
-        *b = buf_[at_++];
-        return true;
-    }
-    size_t Left() const { return buf_.size() - at_; }
-
-private:
-    std::vector<BYTE> buf_;
-    size_t at_ = 0;
-};
+}
 
 bool finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
@@ -404,7 +341,7 @@ bool countFits(ULONG count, size_t before, size_t itemSize, size_t left) {
     return left >= before && (left - before) / itemSize == count && (left - before) % itemSize == 0;
 }
 
-bool readBits(ChunkReader& r, BitArray* out) {
+bool readBits(ChunkDataReader& r, BitArray* out) {
     ULONG n;
     if (!r.U32(&n) || n > kMaxCount || r.Left() != (static_cast<size_t>(n) + 7) / 8) return false;
     out->SetSize(static_cast<int>(n));
@@ -431,7 +368,7 @@ IOResult Mesh::Save(ISave* isave) {
     if (!isave) return IO_ERROR;
     if (numVerts != static_cast<int>(verts.size()) || numFaces != static_cast<int>(faces.size()))
         return IO_ERROR;
-    ChunkWriter w(isave);
+    ChunkDataWriter w(isave);
     ULONG mapChunks = 0;
     for (int ch = 0; ch < getNumMaps(); ++ch)
         if (maps[ch].support && channelInStep(maps[ch], numFaces)) ++mapChunks;
@@ -441,27 +378,21 @@ IOResult Mesh::Save(ISave* isave) {
     w.End();
     w.Begin(kChunkVerts);
     w.U32(static_cast<ULONG>(numVerts));
-    for (const Point3& p : verts) w.P3(p);
+    w.Bytes(verts.data(), verts.size() * sizeof(Point3));
     w.End();
     w.Begin(kChunkFaces);
     w.U32(static_cast<ULONG>(numFaces));
-    for (const Face& f : faces) {
-        w.U32(f.v[0]);
-        w.U32(f.v[1]);
-        w.U32(f.v[2]);
-        w.U32(f.smGroup);
-        w.U32(f.flags);
-    }
+    w.Bytes(faces.data(), faces.size() * sizeof(Face));
     w.End();
     // Selections are written at the sizes the counts give them.
     w.Begin(kChunkVertSel);
-    w.Bits(vertSel, numVerts);
+    writeBits(w, vertSel, numVerts);
     w.End();
     w.Begin(kChunkFaceSel);
-    w.Bits(faceSel, numFaces);
+    writeBits(w, faceSel, numFaces);
     w.End();
     w.Begin(kChunkEdgeSel);
-    w.Bits(edgeSel, 3 * numFaces);
+    writeBits(w, edgeSel, 3 * numFaces);
     w.End();
     w.Begin(kChunkSelLevel);
     w.U32(selLevel);
@@ -473,13 +404,9 @@ IOResult Mesh::Save(ISave* isave) {
         w.Begin(kChunkMap);
         w.U32(static_cast<ULONG>(ch));
         w.U32(static_cast<ULONG>(map.tv.size()));
-        for (const UVVert& t : map.tv) w.P3(t);
+        w.Bytes(map.tv.data(), map.tv.size() * sizeof(UVVert));
         w.U32(static_cast<ULONG>(map.tf.size()));
-        for (const TVFace& t : map.tf) {
-            w.U32(t.t[0]);
-            w.U32(t.t[1]);
-            w.U32(t.t[2]);
-        }
+        w.Bytes(map.tf.data(), map.tf.size() * sizeof(TVFace));
         w.End();
     }
     return w.ok() ? IO_OK : IO_ERROR;
@@ -504,7 +431,7 @@ IOResult Mesh::Load(ILoad* iload) {
             if (open == IO_END) break;
             if (open != IO_OK) { ok = false; break; }
             const USHORT id = iload->CurChunkID();
-            ChunkReader r;
+            ChunkDataReader r;
             const int selIndex = id == kChunkVertSel ? 0 : id == kChunkFaceSel ? 1 : id == kChunkEdgeSel ? 2 : -1;
             const bool known = id == kChunkVersion || id == kChunkVerts || id == kChunkFaces ||
                                selIndex >= 0 || id == kChunkSelLevel || id == kChunkMap;
@@ -518,17 +445,14 @@ IOResult Mesh::Load(ILoad* iload) {
                 ULONG n;
                 ok = !haveVerts && r.U32(&n) && countFits(n, 0, 12, r.Left());
                 if (ok) pts.resize(n);
-                for (size_t i = 0; ok && i < pts.size(); ++i) ok = r.P3(&pts[i]) && finite(pts[i]);
+                ok = ok && r.Bytes(pts.data(), pts.size() * sizeof(Point3)) &&
+                     std::all_of(pts.begin(), pts.end(), [](const Point3& p) { return finite(p); });
                 haveVerts = true;
             } else if (ok && id == kChunkFaces) {
                 ULONG n;
                 ok = !haveFaces && r.U32(&n) && countFits(n, 0, 20, r.Left());
                 if (ok) fs.resize(n);
-                for (size_t i = 0; ok && i < fs.size(); ++i) {
-                    Face& f = fs[i];
-                    ok = r.U32(&f.v[0]) && r.U32(&f.v[1]) && r.U32(&f.v[2]) && r.U32(&f.smGroup) &&
-                         r.U32(&f.flags);
-                }
+                ok = ok && r.Bytes(fs.data(), fs.size() * sizeof(Face));
                 haveFaces = true;
             } else if (ok && selIndex >= 0) {
                 ok = !haveSel[selIndex] && readBits(r, &sel[selIndex]);
@@ -546,11 +470,11 @@ IOResult Mesh::Load(ILoad* iload) {
                     map.support = true;
                     map.tv.resize(nv);
                 }
-                for (size_t i = 0; ok && i < map.tv.size(); ++i) ok = r.P3(&map.tv[i]) && finite(map.tv[i]);
+                ok = ok && r.Bytes(map.tv.data(), map.tv.size() * sizeof(UVVert)) &&
+                     std::all_of(map.tv.begin(), map.tv.end(), [](const Point3& p) { return finite(p); });
                 ok = ok && r.U32(&nf) && countFits(nf, 0, 12, r.Left());
                 if (ok) map.tf.resize(nf);
-                for (size_t i = 0; ok && i < map.tf.size(); ++i)
-                    ok = r.U32(&map.tf[i].t[0]) && r.U32(&map.tf[i].t[1]) && r.U32(&map.tf[i].t[2]);
+                ok = ok && r.Bytes(map.tf.data(), map.tf.size() * sizeof(TVFace));
                 if (ok) {
                     if (loadedMaps.size() <= ch) loadedMaps.resize(ch + 1);
                     loadedMaps[ch] = std::move(map);

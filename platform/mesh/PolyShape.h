@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "../base/IOChunks.h"
 #include "../base/MaxTypes.h"
 #include "../geom/Point3.h"
 
@@ -52,4 +53,12 @@ public:
     PolyLine& operator[](int i) { return lines[i]; }
     const PolyLine& operator[](int i) const { return lines[i]; }
     bool operator==(const PolyShape& o) const { return lines == o.lines; }
+
+    // Scene-file chunks of the stand-in's own format, at the caller's chunk level:
+    // one chunk holding the line count, then per line its flags, point count and
+    // points (x, y, z, flags, aux1, aux2). Load answers IO_ERROR, leaving the shape
+    // empty, for a missing or repeated chunk, counts that disagree with the chunk's
+    // length or a point that is not finite; it never reads past a chunk's end.
+    IOResult Save(ISave* isave) const;
+    IOResult Load(ILoad* iload);
 };

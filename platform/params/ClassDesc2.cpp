@@ -15,7 +15,10 @@ void SetRolloutService(RolloutService* service) { g_rollouts = service; }
 RolloutService* GetRolloutService() { return g_rollouts; }
 void SetMtlDlgFactory(MtlDlgFactory factory) { g_mtlDlgs = factory; }
 
+ClassDesc2::ClassDesc2() { CallLog::RecordLifetime("ClassDesc2", this, true); }
+
 ClassDesc2::~ClassDesc2() {
+    CallLog::RecordLifetime("ClassDesc2", this, false);
     // Descriptions that outlive their descriptor must not unregister later.
     for (ParamBlockDesc2* d : descs_) d->cd = nullptr;
 }

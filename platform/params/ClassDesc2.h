@@ -15,6 +15,10 @@ class IObjParam;
 
 class ClassDesc2 {
 public:
+    // Construction and destruction are recorded (CallLog::RecordLifetime).
+    ClassDesc2();
+    ClassDesc2(const ClassDesc2&) = delete;
+    ClassDesc2& operator=(const ClassDesc2&) = delete;
     // Descriptions still registered are told that the descriptor is gone (their cd
     // becomes null), so either may be destroyed first.
     virtual ~ClassDesc2();

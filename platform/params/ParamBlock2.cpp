@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "../base/CallLog.h"
+#include "../base/ChunkData.h"
 #include "ClassDesc2.h"
 
 namespace {
@@ -54,11 +55,16 @@ ParamBlockDesc2::ParamBlockDesc2(BlockID id, const MCHAR* internalName, StringRe
     read(&ap);
     va_end(ap);
     if (cd) cd->AddParamBlockDesc(this);
+    CallLog::RecordLifetime("ParamBlockDesc2", this, true);
 }
 
 ParamBlockDesc2::~ParamBlockDesc2() {
+    CallLog::RecordLifetime("ParamBlockDesc2", this, false);
     if (cd) cd->RemoveParamBlockDesc(this);
 }
+
+ParamMap2UserDlgProc::ParamMap2UserDlgProc() { CallLog::RecordLifetime("ParamMap2UserDlgProc", this, true); }
+ParamMap2UserDlgProc::~ParamMap2UserDlgProc() { CallLog::RecordLifetime("ParamMap2UserDlgProc", this, false); }
 
 bool ParamBlockDesc2::fail(const std::string& what) {
     if (error_.empty()) error_ = what;
@@ -382,6 +388,18 @@ Texmap* IParamBlock2::GetTexmap(ParamID id, TimeValue t, int tabIndex) {
     return valueOrZero<Texmap*>(*this, id, t, tabIndex);
 }
 
+// A value kept inside the parameter's declared range.
+static int inRange(const ParamDef& d, int v) {
+    return d.hasRange ? std::clamp(v, std::min(d.rangeLowI, d.rangeHighI), std::max(d.rangeLowI, d.rangeHighI)) : v;
+}
+static float inRange(const ParamDef& d, float v) {
+    if (!d.hasRange) return v;
+    float lo = std::min(d.rangeLowF, d.rangeHighF), hi = std::max(d.rangeLowF, d.rangeHighF);
+    if (v < lo) v = lo;
+    if (v > hi) v = hi;
+    return v;
+}
+
 BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, int v, int tabIndex) {
     int k = locate(id, tabIndex);
     if (k < 0) return FALSE;
@@ -389,8 +407,7 @@ BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, int v, int tabIndex) {
     int base = BaseType(d.type);
     if (isFloatType(base)) return SetValue(id, t, static_cast<float>(v), tabIndex);
     if (!isIntType(base)) return FALSE;
-    if (d.hasRange) v = std::clamp(v, std::min(d.rangeLowI, d.rangeHighI), std::max(d.rangeLowI, d.rangeHighI));
-    slots_[k].i[tabIndex] = v;
+    slots_[k].i[tabIndex] = inRange(d, v);
     notifyChange(id, tabIndex);
     return TRUE;
 }
@@ -400,12 +417,7 @@ BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, float v, int tabIndex) {
     if (k < 0 || std::isnan(v)) return FALSE;
     const ParamDef& d = desc_->params[k];
     if (!isFloatType(BaseType(d.type))) return FALSE;
-    if (d.hasRange) {
-        float lo = std::min(d.rangeLowF, d.rangeHighF), hi = std::max(d.rangeLowF, d.rangeHighF);
-        if (v < lo) v = lo;
-        if (v > hi) v = hi;
-    }
-    slots_[k].f[tabIndex] = v;
+    slots_[k].f[tabIndex] = inRange(d, v);
     notifyChange(id, tabIndex);
     return TRUE;
 }
@@ -496,4 +508,107 @@ RefResult IParamBlock2::NotifyRefChanged(const Interval& changeInt, RefTargetHan
         }
     }
     return REF_SUCCEED;
+}
+
+// ---- clone, scene-file chunks ----
+
+ReferenceTarget* IParamBlock2::Clone(RemapDir& remap) {
+    IParamBlock2* c = nullptr;
+    try {
+        c = new IParamBlock2(desc_, nullptr);
+        for (size_t k = 0; k < slots_.size(); ++k) {
+            c->slots_[k].f = slots_[k].f;
+            c->slots_[k].i = slots_[k].i;
+        }
+    } catch (const std::bad_alloc&) {
+        delete c;
+        return nullptr;
+    }
+    for (int r = 0; r < NumRefs(); ++r) {
+        ReferenceTarget* t = GetReference(r);
+        if (!t) continue;
+        ReferenceTarget* to = remap.FindMapping(t);
+        if (!to) to = dynamic_cast<INode*>(t) ? t : remap.CloneRef(t);
+        c->ReplaceReference(r, to);
+    }
+    BaseClone(this, c, remap);
+    return c;
+}
+
+namespace {
+constexpr USHORT kChunkBlockValues = 0x0300;
+// A sane bound on the entries of a variable table read back from a file.
+constexpr ULONG kMaxLoadedEntries = 1u << 20;
+}  // namespace
+
+IOResult IParamBlock2::Save(ISave* isave) {
+    if (!isave) return IO_ERROR;
+    ChunkDataWriter w(isave);
+    w.Begin(kChunkBlockValues);
+    w.U32(static_cast<ULONG>(slots_.size()));
+    for (size_t k = 0; k < slots_.size(); ++k) {
+        const ParamDef& d = desc_->params[k];
+        const Slot& sl = slots_[k];
+        const int base = BaseType(d.type);
+        w.I32(d.id);
+        w.I32(d.type);
+        if (isFloatType(base)) {
+            w.U32(static_cast<ULONG>(sl.f.size()));
+            for (float f : sl.f) w.F32(f);
+        } else if (isIntType(base)) {
+            w.U32(static_cast<ULONG>(sl.i.size()));
+            for (int i : sl.i) w.I32(i);
+        } else {
+            w.U32(static_cast<ULONG>(sl.r.size()));
+        }
+    }
+    w.End();
+    return w.ok() ? IO_OK : IO_ERROR;
+}
+
+IOResult IParamBlock2::Load(ILoad* iload) {
+    // Values are read into a copy and put in place only once all of them agree.
+    std::vector<Slot> loaded = slots_;
+    const IOResult result = ReadSingleChunk(iload, kChunkBlockValues, [&](ChunkDataReader& r) {
+        ULONG count = 0;
+        if (!r.U32(&count) || count > r.Left() / 12) return false;
+        for (ULONG p = 0; p < count; ++p) {
+            LONG id = 0, type = 0;
+            ULONG n = 0;
+            if (!r.I32(&id) || !r.I32(&type) || !r.U32(&n) || n > kMaxLoadedEntries) return false;
+            const int k = desc_->IDtoIndex(static_cast<ParamID>(id));
+            if (k < 0 || desc_->params[k].id != id || desc_->params[k].type != type) return false;
+            const ParamDef& d = desc_->params[k];
+            Slot& sl = loaded[k];
+            const int base = BaseType(d.type);
+            const size_t have = std::max({sl.f.size(), sl.i.size(), sl.r.size()});
+            if (n != have && !(IsTabType(d.type) && (d.flags & P_VARIABLE_SIZE))) return false;
+            if (isFloatType(base)) {
+                if (n > r.Left() / 4) return false;
+                sl.f.assign(n, d.defFloat);
+                for (float& f : sl.f) {
+                    if (!r.F32(&f) || std::isnan(f)) return false;
+                    f = inRange(d, f);
+                }
+            } else if (isIntType(base)) {
+                if (n > r.Left() / 4) return false;
+                sl.i.assign(n, d.defInt);
+                for (int& i : sl.i) {
+                    LONG v = 0;
+                    if (!r.I32(&v)) return false;
+                    i = inRange(d, static_cast<int>(v));
+                }
+            } else if (n != sl.r.size()) {
+                // A variable reference table of a block that holds none of its
+                // references yet (as when a scene file is read): the references come
+                // back through the scene reader, so only the count changes.
+                if (!std::all_of(sl.r.begin(), sl.r.end(), [](ReferenceTarget* t) { return !t; })) return false;
+                sl.r.assign(n, nullptr);
+            }
+        }
+        return r.Left() == 0;
+    });
+    if (result != IO_OK) return result;
+    slots_.swap(loaded);
+    return IO_OK;
 }

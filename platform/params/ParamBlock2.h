@@ -167,6 +167,7 @@ struct ParamDef {
 class ParamBlockDesc2 {
 public:
     // Tag-stream constructor (see above); registers itself with cd when cd is given.
+    // Construction and destruction are recorded (CallLog::RecordLifetime).
     // flags is an int (not USHORT) because it is the last named parameter before the
     // variadic part, which must not undergo promotion.
     ParamBlockDesc2(BlockID id, const MCHAR* internalName, StringResID localName, ClassDesc2* cd,
@@ -271,6 +272,27 @@ public:
     ParamID LastNotifyParamID() const { return lastNotify_; }
     int LastNotifyTabIndex() const { return lastNotifyIndex_; }
 
+    // The maker whose references hold the P_OWNERS_REF parameters. A block made by
+    // MakeAutoParamBlocks or CreateParameterBlock2 knows its owner; a clone or a
+    // block read from a scene file is told it.
+    void SetOwner(ReferenceMaker* owner) { owner_ = owner; }
+
+    // A block of the same description holding the same values. Node entries keep
+    // their nodes (a node cloned in the same operation is taken from the remap
+    // directory); other reference entries are cloned through the remap directory.
+    // The clone has no owner until it is told one. Null when memory runs out.
+    ReferenceTarget* Clone(RemapDir& remap) override;
+
+    // Scene-file chunks: one chunk holding, per parameter in declaration order, its
+    // id, type and entry count, and the values of value parameters (references are
+    // saved by the scene writer as the block's references). Load answers IO_ERROR
+    // for a parameter the description does not declare with that type, a count
+    // that differs from a fixed table's size, a NaN or a count the chunk cannot
+    // hold; values outside the declared range are kept inside it as SetValue does.
+    // Load sends no notification.
+    IOResult Save(ISave* isave) override;
+    IOResult Load(ILoad* iload) override;
+
     // References: one per node / reference-target slot (P_OWNERS_REF parameters
     // excluded), numbered in declaration order and table order. A change message from
     // a held target records its parameter as last notified and is passed on.
@@ -306,10 +328,14 @@ private:
     int lastNotifyIndex_ = -1;
 };
 
-// The user part of an automatic rollout.
+// The user part of an automatic rollout. Construction and destruction are
+// recorded (CallLog::RecordLifetime).
 class ParamMap2UserDlgProc {
 public:
-    virtual ~ParamMap2UserDlgProc() = default;
+    ParamMap2UserDlgProc();
+    ParamMap2UserDlgProc(const ParamMap2UserDlgProc&) = delete;
+    ParamMap2UserDlgProc& operator=(const ParamMap2UserDlgProc&) = delete;
+    virtual ~ParamMap2UserDlgProc();
     virtual INT_PTR DlgProc(TimeValue t, class IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam,
                             LPARAM lParam) = 0;
     virtual void DeleteThis() = 0;

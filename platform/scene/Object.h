@@ -15,6 +15,9 @@
 
 class Object;
 class INode;
+class IObjParam;
+class View;
+class CreateMouseCallBack;
 
 // Channel numbers for UpdateValidity.
 constexpr int TOPO_CHAN_NUM = 0;
@@ -31,6 +34,12 @@ class BaseObject : public ReferenceTarget {
 public:
     virtual const MCHAR* GetObjectName() { return u""; }
     virtual void InitNodeName(MSTR& s) { s = u"Object"; }
+    // The host opens and closes the object's rollouts in the command panel.
+    virtual void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {}
+    virtual void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {}
+    // The callback that makes the object by mouse (CreateMouseCallBack.h); null for
+    // objects that are not made so.
+    virtual CreateMouseCallBack* GetCreateMouseCallBack() { return nullptr; }
 };
 
 class Object : public BaseObject {
@@ -53,11 +62,22 @@ public:
     virtual BOOL IsMappable() { return FALSE; }
     virtual int NumMapChannels() { return 0; }
     virtual int NumMapsUsed() { return 0; }
+    // Face and vertex counts for the host's statistics; FALSE when the object
+    // cannot tell.
+    virtual BOOL PolygonCount(TimeValue t, int& numFaces, int& numVerts) {
+        numFaces = numVerts = 0;
+        return FALSE;
+    }
 };
 
 class GeomObject : public Object {
 public:
     SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
+    // The mesh the renderer draws; needDelete tells whether the caller deletes it.
+    virtual Mesh* GetRenderMesh(TimeValue t, INode* inode, View& view, BOOL& needDelete) {
+        needDelete = FALSE;
+        return nullptr;
+    }
 };
 
 // A triangle-mesh object. Converts to itself and to a polygon object.
@@ -77,6 +97,9 @@ public:
         box = mesh.getBoundingBox(tm);
     }
     ReferenceTarget* Clone(RemapDir& remap) override;
+    // The mesh's own chunks (Mesh::Save / Load).
+    IOResult Save(ISave* isave) override { return mesh.Save(isave); }
+    IOResult Load(ILoad* iload) override { return mesh.Load(iload); }
 };
 
 TriObject* CreateNewTriObject();
@@ -123,4 +146,7 @@ public:
         out = shape;
     }
     ReferenceTarget* Clone(RemapDir& remap) override;
+    // The polylines' own chunks (PolyShape::Save / Load).
+    IOResult Save(ISave* isave) override { return shape.Save(isave); }
+    IOResult Load(ILoad* iload) override { return shape.Load(iload); }
 };

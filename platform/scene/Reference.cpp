@@ -137,6 +137,10 @@ RefResult ReferenceTarget::notify(const Interval& changeInt, PartID& partID, Ref
     return REF_SUCCEED;
 }
 
+void ReferenceTarget::BaseClone(ReferenceTarget* from, ReferenceTarget* to, RemapDir& remap) {
+    CallLog::Record("BaseClone", CallLog::AddressText(from) + " -> " + CallLog::AddressText(to));
+}
+
 // ---- RemapDir ----
 
 RefTargetHandle RemapDir::CloneRef(RefTargetHandle oldTarg) {

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "../base/IOChunks.h"
 #include "../base/MString.h"
 #include "../base/MaxTypes.h"
 #include "../geom/ClassID.h"
@@ -67,6 +68,9 @@ public:
     virtual int NumParamBlocks() { return 0; }
     virtual IParamBlock2* GetParamBlock(int) { return nullptr; }
     virtual IParamBlock2* GetParamBlockByID(BlockID) { return nullptr; }
+    // An interface the object offers under `id` (host or plug-in defined), null
+    // when it offers none.
+    virtual void* GetInterface(ULONG id) { return nullptr; }
 
     void SetAFlag(DWORD mask) { aflag_ |= mask; }
     void ClearAFlag(DWORD mask) { aflag_ &= ~mask; }
@@ -92,6 +96,14 @@ public:
         return REF_SUCCEED;
     }
     virtual BOOL IsRealDependency(ReferenceTarget*) { return TRUE; }
+
+    // The maker's own data in a scene file, written and read at the level of the
+    // chunk the scene writer opens for it (its references are saved by number
+    // beside it). The defaults store nothing.
+    virtual IOResult Save(ISave* isave) { return IO_OK; }
+    virtual IOResult Load(ILoad* iload) { return IO_OK; }
+    // The reference number that a reference saved as number iref has now.
+    virtual int RemapRefOnLoad(int iref) { return iref; }
 
     // Makes reference i point at rtarg (null clears it). With delOld the old target
     // may be deleted once nothing references it. REF_FAIL, changing nothing, for an
@@ -137,7 +149,10 @@ public:
                                RefTargetHandle hTarg = nullptr);
 
     virtual ReferenceTarget* Clone(RemapDir& remap) { return nullptr; }
-    void BaseClone(ReferenceTarget* from, ReferenceTarget* to, RemapDir& remap) {}
+    // Copies what the base classes hold from `from` to `to` at the end of a Clone.
+    // The stand-in's bases hold nothing to copy; the call is recorded under
+    // "BaseClone" as "from -> to" (addresses) so a test can see that a clone ran it.
+    virtual void BaseClone(ReferenceTarget* from, ReferenceTarget* to, RemapDir& remap);
 
     // Deletes the target when nothing references it any more.
     virtual void MaybeAutoDelete();

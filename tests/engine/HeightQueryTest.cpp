@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <random>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/GeometryHelpers.h"
+#include "platform/core/WorkerThreads.h"
 #include "platform/mesh/Mesh.h"
 
 namespace {
@@ -899,5 +901,52 @@ INSTANTIATE_TEST_SUITE_P(
         OrdinaryCase{"StronglyJittered", [] { return MakeGrid(120, 1.0f, 0.49f, Rolling, 8); }},
         OrdinaryCase{"Graded", [] { return MakeGradedGrid(90, 1.06f); }}),
     [](const testing::TestParamInfo<OrdinaryCase>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// A large mesh has its tree's overlap tests run on the worker threads: the tree,
+// every leaf and every answer are the same for any number of threads, a grid of two
+// merged meshes (faces of one overlapping the other's) included.
+TEST(HeightQueryTree, TheSameTreeOnAnyNumberOfThreads) {
+    const Mesh meshes[] = {MakeGrid(110, 0.5f, 0.45f, Rolling, 13),
+                           Merge(MakeGrid(100, 0.5f, 0.4f, Rolling, 21), MakeGrid(30, 1.6f, 0.4f, Rolling, 4))};
+    const int before = WorkerThreadCount();
+    for (const Mesh& mesh : meshes) {
+        ASSERT_GT(mesh.numFaces, 20000);
+        SetWorkerThreadCount(1);
+        HeightQuery serial;
+        serial.Build(mesh);
+        ASSERT_TRUE(serial.CheckConsistency());
+        const HeightQueryStats s = serial.Stats();
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> in(-1.0f, 56.0f);
+        std::vector<Point2> points(3000);
+        for (Point2& p : points) p = MakePoint2(in(rng), in(rng));
+        for (int threads : {2, 3, 8}) {
+            SCOPED_TRACE(threads);
+            SetWorkerThreadCount(threads);
+            HeightQuery q;
+            q.Build(mesh);
+            const HeightQueryStats t = q.Stats();
+            EXPECT_EQ(t.nodes, s.nodes);
+            EXPECT_EQ(t.leaves, s.leaves);
+            EXPECT_EQ(t.itemRefs, s.itemRefs);
+            EXPECT_EQ(t.largestLeaf, s.largestLeaf);
+            EXPECT_EQ(t.maxDepth, s.maxDepth);
+            EXPECT_EQ(t.budgetReached, s.budgetReached);
+            for (const Point2& p : points) {
+                const auto a = serial.LeafFaces(p), b = q.LeafFaces(p);
+                ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end()));
+                float ha = -7.0f, hb = -7.0f;
+                serial.Query(p, ha);
+                q.Query(p, hb);
+                ASSERT_EQ(std::memcmp(&ha, &hb, sizeof ha), 0);
+            }
+        }
+    }
+    SetWorkerThreadCount(before);
+}
 
 }  // namespace

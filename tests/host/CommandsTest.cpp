@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,8 +12,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/LandParams.h"
+#include "engine/Mapping.h"
+#include "engine/TerrainBuilder.h"
 #include "host/Commands.h"
 #include "host/DemoScene.h"
+#include "host/ObjIO.h"
+#include "host/SceneFile.h"
+#include "module/HostRelease.h"
+#include "platform/core/Interface.h"
+#include "platform/mesh/Mesh.h"
+#include "platform/mesh/PolyShape.h"
+#include "platform/params/ParamBlock2.h"
 
 namespace fs = std::filesystem;
 
@@ -217,4 +228,169 @@ TEST(CommandsTest, DemoBuildsWithItsHoleAndRoad) {
     // No leftovers of the temporary names.
     for (const auto& e : fs::directory_iterator(dir.path))
         EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
+// ---- the road through the module ----
+
+namespace {
+
+// The outputs of the road "Generate Surface" runs, taken directly on the engine
+// with the scene description's own block: what the host wrote before it went
+// through the module.
+struct EngineOutputs {
+    std::string terrain, outline;
+    int vertices = 0, faces = 0, contours = 0;
+};
+
+EngineOutputs EngineRoad(const fs::path& scenePath) {
+    Interface* ip = GetCOREInterface();
+    ip->Reset();
+    LoadedScene scene = ReadSceneFile(scenePath, ip->GetScene());
+    Mesh mesh;
+    PolyShape outline;
+    TerrainBuilder builder;
+    EngineOutputs out;
+    if (builder.BuildSurface(scene.landBlock)) {
+        const Matrix3 tm = scene.landNode->GetObjectTM(0);
+        builder.CollectInserts(scene.landBlock);
+        out.contours = builder.contourCount;
+        builder.BuildFinalMesh(mesh, tm);
+        ApplyMapping(mesh, scene.landBlock, tm, outline);
+        mesh.buildNormals();
+        builder.ReleaseArrays();
+    }
+    std::ostringstream t, o;
+    WriteObjMesh(t, mesh, scene.landBlock->GetInt(kGlobalMapCh, 0));
+    WriteObjShape(o, outline);
+    out.terrain = t.str();
+    out.outline = o.str();
+    out.vertices = mesh.numVerts;
+    out.faces = mesh.numFaces;
+    scene.landBlock->DeleteThis();
+    ip->Reset();
+    return out;
+}
+
+std::string Fixture(const char* name) { return std::string(KESTRUM_FIXTURE_DIR) + "/fixture_" + name + ".so"; }
+
+}  // namespace
+
+TEST(CommandsTest, BuildThroughTheModuleWritesWhatTheEngineRoadWrites) {
+    const std::pair<const char*, std::string> scenes[] = {{"demo", DemoSceneJson()}, {"small", kSmallScene}};
+    for (const auto& [name, json] : scenes) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const fs::path scene = dir.path / "scene.json";
+        writeFile(scene, json);
+        const EngineOutputs expected = EngineRoad(scene);
+        RunResult r = run({"build", scene.string(), "--out", (dir.path / "out").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(readFile(dir.path / "out" / "terrain.obj"), expected.terrain);
+        EXPECT_EQ(readFile(dir.path / "out" / "outline.obj"), expected.outline);
+        auto stats = nlohmann::json::parse(readFile(dir.path / "out" / "stats.json"));
+        EXPECT_EQ(stats["vertices"].get<int>(), expected.vertices);
+        EXPECT_EQ(stats["faces"].get<int>(), expected.faces);
+        EXPECT_EQ(stats["insert_contours"].get<int>(), expected.contours);
+        std::vector<std::string> steps;
+        const auto ordered = nlohmann::ordered_json::parse(readFile(dir.path / "out" / "stats.json"));
+        for (auto it = ordered["step_seconds"].begin(); it != ordered["step_seconds"].end(); ++it)
+            steps.push_back(it.key());
+        EXPECT_EQ(steps, (std::vector<std::string>{"BuildSurface", "CollectInserts", "BuildFinalMesh", "ApplyMapping",
+                                                   "buildNormals", "ReleaseArrays", "HeightQuery::Build"}));
+        EXPECT_TRUE(fs::exists(dir.path / "out" / "scene.kscene"));
+    }
+}
+
+TEST(CommandsTest, OpenWritesTheSavedTerrainWithAnEmptyOutline) {
+    TempDir dir;
+    const fs::path scene = dir.path / "scene.json";
+    writeFile(scene, DemoSceneJson());
+    ASSERT_EQ(run({"build", scene.string(), "--out", (dir.path / "built").string()}).status, 0);
+    RunResult r = run({"open", (dir.path / "built" / "scene.kscene").string(), "--out", (dir.path / "opened").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(dir.path / "opened" / "terrain.obj"), readFile(dir.path / "built" / "terrain.obj"));
+    EXPECT_NE(r.out.find("the outline is empty until the next build"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Orvelt_01: "), std::string::npos) << r.out;
+    EXPECT_EQ(readFile(dir.path / "opened" / "outline.obj").find("\nl "), std::string::npos);
+    auto stats = nlohmann::json::parse(readFile(dir.path / "opened" / "stats.json"));
+    auto built = nlohmann::json::parse(readFile(dir.path / "built" / "stats.json"));
+    EXPECT_EQ(stats["faces"], built["faces"]);
+    EXPECT_EQ(stats["vertices"], built["vertices"]);
+}
+
+TEST(CommandsTest, OpenRefusesWhatIsNoUsableSceneFile) {
+    TempDir dir;
+    const fs::path scene = dir.path / "scene.json";
+    writeFile(scene, kSmallScene);
+    ASSERT_EQ(run({"build", scene.string(), "--out", dir.path.string()}).status, 0);
+    const std::string saved = readFile(dir.path / "scene.kscene");
+    writeFile(dir.path / "cut.kscene", saved.substr(0, saved.size() / 2));
+    writeFile(dir.path / "text.kscene", "hello");
+    struct Case {
+        std::string file, message;
+    };
+    const Case cases[] = {{(dir.path / "missing.kscene").string(), "cannot read"},
+                          {(dir.path / "cut.kscene").string(), "truncated"},
+                          {(dir.path / "text.kscene").string(), "not a scene file"}};
+    for (const Case& c : cases) {
+        RunResult r = run({"open", c.file, "--out", (dir.path / "o").string()});
+        EXPECT_EQ(r.status, 2) << c.file;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir.path / "o" / "terrain.obj"));
+    }
+    EXPECT_EQ(run({"open", "x.kscene"}).status, 2);
+}
+
+TEST(CommandsTest, InfoTellsWhatTheHostLearnsFromTheModule) {
+    RunResult r = run({"info"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    char word[64];
+    std::snprintf(word, sizeof word, "version word: 0x%08X (host release %d,", VersionWord(KESTRUM_HOST_RELEASE),
+                  KESTRUM_HOST_RELEASE);
+    for (const std::string& line : {std::string("description: Kestrum\n"), std::string(word), std::string("classes: 3\n"),
+                                    std::string("  0: (no class)\n"),
+                                    std::string("  1: \"Orvelt\", super class 0x00000010, class id (0x14EC440D, "
+                                                "0x700C139B), category \"Orvelt\"\n")})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+}
+
+TEST(CommandsTest, BadModulesExitWithStatusTwoAndAMessage) {
+    TempDir dir;
+    writeFile(dir.path / "text.so", "text");
+    writeFile(dir.path / "scene.json", kSmallScene);
+    struct Case {
+        std::string module, message;
+    };
+    const Case cases[] = {{(dir.path / "missing.so").string(), "no such module file"},
+                          {(dir.path / "text.so").string(), "not a module"},
+                          {KESTRUM_NO_EXPORTS_LIBRARY, "does not export DllMain"},
+                          {Fixture("bad_version"), "which this host does not accept"},
+                          {Fixture("good"), "has no land object class"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module);
+        RunResult info = run({"info", "--module", c.module});
+        RunResult build = run({"build", (dir.path / "scene.json").string(), "--out", (dir.path / "out").string(),
+                               "--module", c.module});
+        if (c.message != "has no land object class") {
+            EXPECT_EQ(info.status, 2);
+            EXPECT_NE(info.err.find(c.message), std::string::npos) << info.err;
+        }
+        EXPECT_EQ(build.status, 2);
+        EXPECT_NE(build.err.find(c.message), std::string::npos) << build.err;
+        EXPECT_FALSE(fs::exists(dir.path / "out" / "terrain.obj"));
+    }
+}
+
+TEST(CommandsTest, AFailedSceneSaveExitsNonZeroAndKeepsTheOldFile) {
+    TempDir dir;
+    writeFile(dir.path / "scene.json", kSmallScene);
+    ASSERT_EQ(run({"build", (dir.path / "scene.json").string(), "--out", dir.path.string()}).status, 0);
+    const std::string old = readFile(dir.path / "scene.kscene");
+    // A folder holds the temporary name the save writes through.
+    fs::create_directories(dir.path / ("scene.kscene.tmp-" + std::to_string(::getpid())));
+    writeFile(dir.path / "scene.json", std::string(kSmallScene).replace(std::string(kSmallScene).find("\"Site\""), 6, "\"Other\""));
+    RunResult r = run({"build", (dir.path / "scene.json").string(), "--out", dir.path.string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("scene.kscene"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(dir.path / "scene.kscene"), old);
 }

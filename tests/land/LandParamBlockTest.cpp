@@ -9,6 +9,7 @@
 #include "engine/EngineFixtures.h"
 #include "land/LandObjectClassDesc.h"
 #include "land/LandParamBlock.h"
+#include "land/SplineObjectDlgProc.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ TEST(LandParamBlockDesc, BlockIdentityAndRollouts) {
         int mapId, dialog, title;
     };
     const Rollout expected[] = {{0, 148, 6}, {1, 149, 7}, {2, 150, 8}, {4, 151, 9}, {3, 125, 4}};
+    // The "Parameters" rollout names the module's one SplineObjectDlgProc.
+    EXPECT_EQ(d.GetUserDlgProc(3), GetSplineObjectDlgProc());
     ASSERT_EQ(d.rollouts.size(), 5u);
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
@@ -47,7 +50,10 @@ TEST(LandParamBlockDesc, ClassDescriptorRegistersTheBlock) {
     EXPECT_EQ(Utf8(cd->ClassName()), "Orvelt");
     EXPECT_EQ(cd->SuperClassID(), 0x10u);
     EXPECT_EQ(cd->ClassID(), Class_ID(0x14EC440D, 0x700C139B));
-    EXPECT_EQ(cd->Create(FALSE), nullptr);
+    auto* made = static_cast<Animatable*>(cd->Create(FALSE));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->ClassID(), kLandObjectClassID);
+    made->DeleteThis();
     EXPECT_EQ(cd->GetParamBlockDescByID(0), &landParamBlockDesc);
 }
 

@@ -127,3 +127,30 @@ TEST(ChunkStream, FailureSwitchTripsAfterKWrites) {
     EXPECT_TRUE(s.Balanced());
     EXPECT_EQ(s.Write(nullptr, 4, &n), IO_ERROR);
 }
+
+// The byte switch: k bytes are taken (headers included), the write that passes k
+// keeps what fits and fails, and everything after it fails too.
+TEST(ChunkStream, FailureSwitchTripsAfterKBytes) {
+    struct Case {
+        long long k;
+        size_t kept;          // bytes in the stream at the end
+        bool firstWriteOk;    // the 4-byte write after the 6-byte header
+    };
+    const Case cases[] = {{0, 0, false}, {3, 0, false}, {6, 6, false}, {8, 8, false}, {10, 10, true}, {100, 16, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.k);
+        ChunkSaveStream s;
+        s.FailAfterBytes(c.k);
+        s.BeginChunk(1);
+        ULONG n = 9;
+        const ULONG v = 7;
+        EXPECT_EQ(s.Write(&v, 4, &n) == IO_OK, c.firstWriteOk);
+        EXPECT_EQ(n, c.firstWriteOk ? 4u : static_cast<ULONG>(c.kept >= 6 ? c.kept - 6 : 0));
+        s.EndChunk();
+        s.BeginChunk(2);   // a header past the switch is not written
+        s.EndChunk();
+        EXPECT_EQ(s.Data().size(), c.kept);
+        EXPECT_EQ(s.Failed(), c.k < 16);
+        EXPECT_TRUE(s.Balanced());
+    }
+}

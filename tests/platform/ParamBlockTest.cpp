@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/base/CallLog.h"
+#include "platform/base/ChunkStream.h"
 #include "platform/params/ClassDesc2.h"
 #include "platform/scene/Scene.h"
 
@@ -161,10 +163,13 @@ TEST_F(LandBlock, SetClampsIntoTheDeclaredRange) {
     for (const SetCase& c : cases) {
         SCOPED_TRACE(c.name);
         const int before = owner->changes;
-        if (c.asFloat) EXPECT_TRUE(pb->SetValue(c.id, 0, static_cast<float>(c.written), c.tab));
+        if (c.asFloat) {
+            EXPECT_TRUE(pb->SetValue(c.id, 0, static_cast<float>(c.written), c.tab));
+        }
         else EXPECT_TRUE(pb->SetValue(c.id, 0, static_cast<int>(c.written), c.tab));
-        if (desc.GetParamDef(c.id)->type == TYPE_INT || desc.GetParamDef(c.id)->type == TYPE_INT_TAB)
+        if (desc.GetParamDef(c.id)->type == TYPE_INT || desc.GetParamDef(c.id)->type == TYPE_INT_TAB) {
             EXPECT_EQ(pb->GetInt(c.id, 0, c.tab), static_cast<int>(c.expected));
+        }
         else
             EXPECT_EQ(pb->GetFloat(c.id, 0, c.tab), static_cast<float>(c.expected));
         EXPECT_EQ(owner->changes, before + 1);
@@ -373,6 +378,102 @@ TEST_F(LandBlock, EditParamsGoToTheServiceOrTheCallLog) {
     EXPECT_EQ(service.ends, 1);
     EXPECT_EQ(service.invalidated, (std::vector<ParamBlockDesc2*>{&desc}));
     EXPECT_EQ(CallLog::Count("BeginEditParams"), 1);
+}
+
+// Offset, in a saved block chunk, of the record of the parameter at declaration
+// index k (id, type, count, then the values).
+size_t RecordAt(const std::vector<BYTE>& b, int k) {
+    size_t at = 10;
+    for (int i = 0; i < k; ++i) {
+        LONG type;
+        ULONG n;
+        std::memcpy(&type, &b[at + 4], 4);
+        std::memcpy(&n, &b[at + 8], 4);
+        at += 12 + (BaseType(type) == TYPE_INODE ? 0 : 4 * n);
+    }
+    return at;
+}
+
+TEST_F(LandBlock, SavedValuesLoadBackAndDamageIsRefused) {
+    pb->SetValue(kSplineId, 0, 7);
+    pb->SetValue(kSlopeUp, 0, 30.0f, 3);
+    pb->SetValue(kPlatformId, 0, 9, 199);
+    pb->SetValue(kDummySize, 0, 25.0f);
+    pb->SetValue(kWidth, 0, 3.5f);
+    ChunkSaveStream out;
+    ASSERT_EQ(pb->Save(&out), IO_OK);
+    const std::vector<BYTE> good = out.Data();
+
+    IParamBlock2* back = CreateParameterBlock2(&desc, nullptr);
+    ChunkLoadStream in(good);
+    ASSERT_EQ(back->Load(&in), IO_OK);
+    EXPECT_EQ(back->GetInt(kSplineId), 7);
+    EXPECT_EQ(back->GetFloat(kSlopeUp, 0, 3), 30.0f);
+    EXPECT_EQ(back->GetFloat(kSlopeUp, 0, 4), 45.0f);
+    EXPECT_EQ(back->GetInt(kPlatformId, 0, 199), 9);
+    EXPECT_EQ(back->GetFloat(kDummySize), 25.0f);
+    EXPECT_EQ(back->GetFloat(kWidth), 3.5f);
+    back->DeleteThis();
+
+    auto patched = [&](int k, size_t field, ULONG value) {
+        std::vector<BYTE> b = good;
+        std::memcpy(&b[RecordAt(b, k) + field], &value, 4);
+        return b;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    ULONG nanBits;
+    std::memcpy(&nanBits, &nan, 4);
+    std::vector<BYTE> cut(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
+    const ULONG cutLength = static_cast<ULONG>(cut.size() - 6);
+    std::memcpy(&cut[2], &cutLength, 4);
+    struct Case {
+        const char* name;
+        std::vector<BYTE> bytes;
+        IOResult result;
+    };
+    const Case cases[] = {
+        {"type changed", patched(1, 4, TYPE_FLOAT), IO_ERROR},
+        {"table count changed", patched(2, 8, kTab - 1), IO_ERROR},
+        {"unknown id", patched(4, 0, 99), IO_ERROR},
+        {"NaN", patched(5, 12, nanBits), IO_ERROR},
+        {"cut", cut, IO_ERROR},
+        {"no chunk", {}, IO_ERROR},
+        {"out of range", patched(4, 12, 50), IO_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IParamBlock2* b = CreateParameterBlock2(&desc, nullptr);
+        ChunkLoadStream l(c.bytes);
+        EXPECT_EQ(b->Load(&l), c.result);
+        // A refused load leaves the defaults; a value beyond the range is kept inside it.
+        EXPECT_EQ(b->GetInt(kSplineId), c.result == IO_OK ? 7 : 1);
+        if (c.result == IO_OK) {
+            EXPECT_EQ(b->GetInt(kIterations), 16);
+        }
+        b->DeleteThis();
+    }
+}
+
+TEST_F(LandBlock, CloneKeepsValuesAndNodesAndHasNoOwner) {
+    Scene scene;
+    INode* n = scene.CreateObjectNode(nullptr, u"N");
+    pb->SetValue(kSplineNode, 0, n, 5);
+    pb->SetValue(kSlopeUp, 0, 30.0f, 2);
+    RemapDir* remap = NewRemapDir();
+    auto* c = dynamic_cast<IParamBlock2*>(remap->CloneRef(pb));
+    remap->DeleteThis();
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c, pb);
+    EXPECT_EQ(c->GetDesc(), &desc);
+    EXPECT_EQ(c->GetOwner(), nullptr);
+    EXPECT_EQ(c->GetINode(kSplineNode, 0, 5), n);
+    EXPECT_EQ(c->GetFloat(kSlopeUp, 0, 2), 30.0f);
+    EXPECT_EQ(c->GetFloat(kSlopeUp, 0, 3), 45.0f);
+    EXPECT_EQ(n->DependentCount(), 2);
+    c->SetOwner(owner);
+    EXPECT_EQ(c->GetOwner(), owner);
+    c->DeleteThis();
+    EXPECT_EQ(n->DependentCount(), 1);
 }
 
 TEST(ClassDesc, EitherOfDescriptorAndDescriptionMayGoFirst) {

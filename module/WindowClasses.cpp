@@ -1,0 +1,27 @@
+#include "WindowClasses.h"
+
+#include <vector>
+
+#include "platform/win32/user/WindowClass.h"
+
+namespace {
+
+// In registration order: the four node lists "SplinesListBoxView",
+// "PlatformListBoxView", "InsertListBoxView", "UVWMapListBoxView", then the ramp
+// control "CustGradientRamp"; a class gets its row with its window procedure.
+const std::vector<WindowClassRow>& Rows() {
+    static const std::vector<WindowClassRow> rows = {};
+    return rows;
+}
+
+} // namespace
+
+void RegisterWindowClasses(HINSTANCE module) {
+    for (const WindowClassRow& row : Rows())
+        row.registerClass(module);
+}
+
+void UnregisterWindowClasses(HINSTANCE module) {
+    for (const WindowClassRow& row : Rows())
+        UnregisterClassW(row.name, module);
+}

@@ -1,0 +1,172 @@
+// The module as the host sees it: its exports and nothing else, what the exports
+// answer before and after attach, thread notifications, the order in which its
+// module-level objects are built and destroyed, and unloading and loading again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "land/LandObjectClassDesc.h"
+#include "module/HostRelease.h"
+#include "platform/base/CallLog.h"
+#include "platform/loader/ModuleImage.h"
+#include "platform/loader/PluginModule.h"
+#include "platform/params/ClassDesc2.h"
+#include "platform/scene/CreateMouseCallBack.h"
+#include "platform/scene/Object.h"
+#include "platform/win32/kernel/Thread.h"
+
+namespace {
+
+std::unique_ptr<PluginModule> LoadModule() {
+    std::string error;
+    auto m = PluginModule::Load(KESTRUM_MODULE_FILE, error);
+    EXPECT_NE(m, nullptr) << error;
+    return m;
+}
+
+std::vector<std::string> Lifetimes() {
+    std::vector<std::string> out;
+    for (const LoggedCall& c : CallLog::Entries("Lifetime"))
+        out.push_back(c.text);
+    return out;
+}
+
+// The five library functions and the lock classes (their constructors,
+// destructors, virtual tables and type information, and lock / unlock / trylock of
+// the two concrete ones), and nothing else.
+TEST(Module, ExportsItsFiveFunctionsAndTheLockClassesOnly) {
+    ModuleImage image;
+    std::string error;
+    ASSERT_TRUE(image.Read(KESTRUM_MODULE_FILE, error)) << error;
+    std::vector<std::string> expected = {"DllMain", "LibClassDesc", "LibDescription", "LibNumberClasses",
+                                         "LibVersion"};
+    for (const char* cls : {"11CSuperMutex", "13CGenericMutex", "6CMutex", "16CCriticalSection"}) {
+        for (const char* member : {"C1Ev", "C2Ev", "D0Ev", "D1Ev", "D2Ev"})
+            expected.push_back(std::string("_ZN5OsMng") + cls + member);
+        for (const char* table : {"_ZTVN5OsMng", "_ZTIN5OsMng", "_ZTSN5OsMng"})
+            expected.push_back(std::string(table) + cls + "E");
+    }
+    for (const char* cls : {"6CMutex", "16CCriticalSection"})
+        for (const char* member : {"4lockEv", "6unlockEv", "7trylockEv"})
+            expected.push_back(std::string("_ZN5OsMng") + cls + member);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(image.ExportedSymbols(), expected);
+}
+
+TEST(Module, ClassRegistrationAndVersion) {
+    auto m = LoadModule();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->Description(), u"Kestrum");
+    EXPECT_EQ(m->VersionWord(), VersionWord(KESTRUM_HOST_RELEASE));
+    EXPECT_EQ(m->libNumberClasses(), 3);
+    for (int i : {-1, 3, 1000})
+        EXPECT_EQ(m->libClassDesc(i), nullptr) << i;
+
+    ClassDesc2* land = m->libClassDesc(1);
+    ASSERT_NE(land, nullptr);
+    EXPECT_EQ(land->IsPublic(), 1);
+    EXPECT_EQ(MSTR(land->ClassName()), u"Orvelt");
+    EXPECT_EQ(MSTR(land->Category()), u"Orvelt");
+    EXPECT_EQ(MSTR(land->InternalName()), u"Orvelt");
+    EXPECT_EQ(land->SuperClassID(), GEOMOBJECT_CLASS_ID);
+    EXPECT_EQ(land->ClassID(), Class_ID(0x14EC440D, 0x700C139B));
+    EXPECT_EQ(land->HInstance(), m->Handle());
+
+    // A land object made by the descriptor answers the same identity and holds its
+    // block; the loading flag changes nothing.
+    for (BOOL loading : {FALSE, TRUE}) {
+        auto* obj = dynamic_cast<Object*>(static_cast<Animatable*>(land->Create(loading)));
+        ASSERT_NE(obj, nullptr);
+        EXPECT_EQ(obj->ClassID(), land->ClassID());
+        EXPECT_EQ(obj->SuperClassID(), land->SuperClassID());
+        ASSERT_NE(obj->GetParamBlock(0), nullptr);
+        EXPECT_EQ(obj->GetParamBlock(0)->GetDesc(), land->GetParamBlockDesc(0));
+        obj->DeleteThis();
+    }
+}
+
+TEST(Module, NothingNeedsTheHandleBeforeAttachAndThreadsStopAtAttach) {
+    std::string error;
+    auto m = PluginModule::Open(KESTRUM_MODULE_FILE, error);
+    ASSERT_NE(m, nullptr) << error;
+    // Static initialisation is done; the module handle is not known yet.
+    EXPECT_EQ(m->libDescription(), nullptr);
+    ClassDesc2* land = m->libClassDesc(1);
+    ASSERT_NE(land, nullptr);
+    EXPECT_EQ(land->HInstance(), nullptr);
+    // Before DisableThreadLibraryCalls a host thread reaches the entry point.
+    HostThread([] {}).Join();
+    EXPECT_EQ(m->EntryCalls(DLL_THREAD_ATTACH), 1);
+    EXPECT_EQ(m->EntryCalls(DLL_THREAD_DETACH), 1);
+
+    ASSERT_TRUE(m->Attach(error)) << error;
+    ASSERT_TRUE(m->Query(error)) << error;
+    EXPECT_EQ(MSTR(m->libDescription()), u"Kestrum");
+    EXPECT_EQ(land->HInstance(), m->Handle());
+    // Attach turned the notifications off: no thread reaches it any more.
+    HostThread([] {}).Join();
+    HostThread([] {}).Join();
+    EXPECT_EQ(m->EntryCalls(DLL_THREAD_ATTACH), 1);
+    EXPECT_EQ(m->EntryCalls(DLL_THREAD_DETACH), 1);
+    EXPECT_EQ(m->EntryCalls(DLL_PROCESS_ATTACH), 1);
+}
+
+TEST(Module, ObjectsAreBuiltInOrderAndDestroyedInReverseAtUnload) {
+    CallLog::Clear();
+    auto m = LoadModule();
+    ASSERT_NE(m, nullptr);
+    ClassDesc2* land = m->ClassAt(1);
+    ParamBlockDesc2* block = land->GetParamBlockDesc(0);
+    ParamMap2UserDlgProc* parameters = block->GetUserDlgProc(3);
+    ASSERT_NE(parameters, nullptr);
+    auto* obj = dynamic_cast<Object*>(static_cast<Animatable*>(land->Create(FALSE)));
+    ASSERT_NE(obj, nullptr);
+    CreateMouseCallBack* creation = obj->GetCreateMouseCallBack();
+    ASSERT_NE(creation, nullptr);
+    obj->DeleteThis();
+    const std::vector<std::string> built = {
+        "+ClassDesc2 " + CallLog::AddressText(land),
+        "+ParamMap2UserDlgProc " + CallLog::AddressText(parameters),
+        "+ParamBlockDesc2 " + CallLog::AddressText(block),
+        "+CreateMouseCallBack " + CallLog::AddressText(creation),
+    };
+    EXPECT_EQ(Lifetimes(), built);
+
+    CallLog::Clear();
+    m->Unload();
+    const std::vector<std::string> destroyed = {
+        "-CreateMouseCallBack " + CallLog::AddressText(creation),
+        "-ParamBlockDesc2 " + CallLog::AddressText(block),
+        "-ParamMap2UserDlgProc " + CallLog::AddressText(parameters),
+        "-ClassDesc2 " + CallLog::AddressText(land),
+    };
+    EXPECT_EQ(Lifetimes(), destroyed);
+}
+
+TEST(Module, UnloadsAndLoadsAgain) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto m = LoadModule();
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(MSTR(m->libDescription()), u"Kestrum");
+        m->Unload();
+        EXPECT_EQ(m->EntryCalls(DLL_PROCESS_DETACH), 1);
+    }
+}
+
+TEST(HostRelease, VersionWordsOfTheFiveReleases) {
+    EXPECT_EQ(VersionWord(11000), 0x2AF81900u);
+    EXPECT_EQ(VersionWord(12000), 0x2EE02100u);
+    EXPECT_EQ(VersionWord(13000), 0x32C82300u);
+    EXPECT_EQ(VersionWord(14000), 0x36B02600u);
+    EXPECT_EQ(VersionWord(15000), 0x3A982800u);
+    EXPECT_EQ(PluginInterfaceVersion(16000), 0u);
+    for (ULONG release : {11000u, 12000u, 13000u, 14000u, 15000u})
+        EXPECT_NE(std::find(AcceptedVersionWords().begin(), AcceptedVersionWords().end(),
+                            VersionWord(release)),
+                  AcceptedVersionWords().end());
+}
+
+} // namespace
