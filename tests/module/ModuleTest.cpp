@@ -74,6 +74,18 @@ TEST(Module, ClassRegistrationAndVersion) {
     EXPECT_EQ(land->ClassID(), Class_ID(0x14EC440D, 0x700C139B));
     EXPECT_EQ(land->HInstance(), m->Handle());
 
+    ClassDesc2* map = m->libClassDesc(2);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->IsPublic(), 1);
+    EXPECT_EQ(MSTR(map->ClassName()), u"OrveltBorder");
+    EXPECT_EQ(MSTR(map->Category()), u"Standard Primitives");
+    EXPECT_EQ(MSTR(map->InternalName()), u"OrveltBorder");
+    EXPECT_EQ(map->SuperClassID(), TEXMAP_CLASS_ID);
+    EXPECT_EQ(map->ClassID(), Class_ID(0x51DC051A, 0x866D966F));
+    EXPECT_EQ(map->HInstance(), m->Handle());
+    ASSERT_EQ(map->NumParamBlockDescs(), 1);
+    EXPECT_EQ(map->GetParamBlockDesc(0)->int_name, u"Parameters");
+
     // A land object made by the descriptor answers the same identity and holds its
     // block; the loading flag changes nothing.
     for (BOOL loading : {FALSE, TRUE}) {
@@ -126,7 +138,11 @@ TEST(Module, ObjectsAreBuiltInOrderAndDestroyedInReverseAtUnload) {
     CreateMouseCallBack* creation = obj->GetCreateMouseCallBack();
     ASSERT_NE(creation, nullptr);
     obj->DeleteThis();
+    ClassDesc2* map = m->ClassAt(2);
+    ParamBlockDesc2* mapBlock = map->GetParamBlockDesc(0);
     const std::vector<std::string> built = {
+        "+ClassDesc2 " + CallLog::AddressText(map),
+        "+ParamBlockDesc2 " + CallLog::AddressText(mapBlock),
         "+ClassDesc2 " + CallLog::AddressText(land),
         "+ParamMap2UserDlgProc " + CallLog::AddressText(parameters),
         "+ParamBlockDesc2 " + CallLog::AddressText(block),
@@ -141,6 +157,8 @@ TEST(Module, ObjectsAreBuiltInOrderAndDestroyedInReverseAtUnload) {
         "-ParamBlockDesc2 " + CallLog::AddressText(block),
         "-ParamMap2UserDlgProc " + CallLog::AddressText(parameters),
         "-ClassDesc2 " + CallLog::AddressText(land),
+        "-ParamBlockDesc2 " + CallLog::AddressText(mapBlock),
+        "-ClassDesc2 " + CallLog::AddressText(map),
     };
     EXPECT_EQ(Lifetimes(), destroyed);
 }
