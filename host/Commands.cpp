@@ -16,8 +16,10 @@
 
 #include "BuildRunner.h"
 #include "DemoScene.h"
+#include "MaterialScene.h"
 #include "ModuleHost.h"
 #include "ObjIO.h"
+#include "RenderCommand.h"
 #include "SceneFile.h"
 #include "engine/LandParams.h"
 #include "engine/TerrainBuilder.h"
@@ -127,12 +129,15 @@ struct Options {
     std::string outDir;
     std::string module;
     int threads = 0;      // 0 = all cores
+    int width = 1024;     // render: the picture's size
+    int height = 1024;
 };
 
 int usage(std::ostream& err, const std::string& why) {
     if (!why.empty()) err << "kestrum: " << why << "\n";
     err << "usage: kestrum build SCENE.json --out DIR [--threads N] [--module FILE]\n"
            "       kestrum open FILE.kscene --out DIR [--module FILE]\n"
+           "       kestrum render SCENE.json|FILE.kscene --out DIR [--size W H] [--threads N] [--module FILE]\n"
            "       kestrum info [--module FILE]\n"
            "       kestrum demo [--out DIR] [--threads N] [--module FILE]\n";
     return 2;
@@ -208,24 +213,30 @@ bool makeOutDir(const Options& opt, std::ostream& err) {
     return true;
 }
 
-int buildScene(const Options& opt, std::ostream& out, std::ostream& err) {
+// Makes the scene of a description through the module: its nodes with their
+// materials and the land object (the module's class 1) filled from the
+// description and built by "Generate Surface". Answers 0 when it was built, 1 when
+// the build answered false (no height line yields a segment) and 2 for unusable
+// input, with the scene emptied again.
+int makeScene(const Options& opt, const ModuleHost& module, std::ostream& err, std::string& landName,
+              Object*& land, BuildStats& stats) {
     Interface* ip = GetCOREInterface();
-    ip->Reset();
-    CallLog::SetEnabled(false);
-    ModuleHost module;
-    if (!loadModule(opt, module, err)) return 2;
     ClassDesc2* cd = landClass(module, err);
     if (!cd) return 2;
 
     LoadedScene scene;
     try {
         scene = ReadSceneFile(opt.input, ip->GetScene());
+        ReadSceneMaterialsFile(opt.input, scene, module);
     } catch (const SceneError& e) {
         err << e.what() << "\n";
+        if (scene.landBlock) scene.landBlock->DeleteThis();
+        ip->Reset();
         return 2;
     }
+    landName = scene.landName;
     // The land object through the module's class, holding what the scene file set.
-    auto* land = dynamic_cast<Object*>(static_cast<Animatable*>(cd->Create(FALSE)));
+    land = dynamic_cast<Object*>(static_cast<Animatable*>(cd->Create(FALSE)));
     if (!land || !land->GetParamBlock(0)) {
         err << "kestrum: the module's land object class made no land object\n";
         if (land) land->DeleteThis();
@@ -238,48 +249,55 @@ int buildScene(const Options& opt, std::ostream& out, std::ostream& err) {
     scene.landBlock->DeleteThis();
     scene.landBlock = nullptr;
 
-    int status = 0;
-    if (!makeOutDir(opt, err)) status = 2;
-    BuildStats stats;
-    bool ok = false;
-    if (status == 0) {
-        const int threads = opt.threads > 0 ? opt.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        SetDefaultBuildThreads(threads);
-        ProgressDisplay display(err);
-        ip->SetProgressListener([&](const ProgressCall& c) { display(c); });
-        bool pressed;
-        {
-            InterruptGuard guard;
-            pressed = RunGenerateSurface(land, stats);
-        }
-        ip->SetProgressListener(nullptr);
-        ok = stats.result;
-        if (!pressed) {
-            err << "kestrum: the land object's \"Parameters\" rollout did not open\n";
-            status = 2;
-        }
+    const int threads = opt.threads > 0 ? opt.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    SetDefaultBuildThreads(threads);
+    ProgressDisplay display(err);
+    ip->SetProgressListener([&](const ProgressCall& c) { display(c); });
+    bool pressed;
+    {
+        InterruptGuard guard;
+        pressed = RunGenerateSurface(land, stats);
     }
+    ip->SetProgressListener(nullptr);
+    if (!pressed) {
+        err << "kestrum: the land object's \"Parameters\" rollout did not open\n";
+        ip->Reset();
+        return 2;
+    }
+    return stats.result ? 0 : 1;
+}
+
+int buildScene(const Options& opt, std::ostream& out, std::ostream& err) {
+    Interface* ip = GetCOREInterface();
+    ip->Reset();
+    CallLog::SetEnabled(false);
+    ModuleHost module;
+    if (!loadModule(opt, module, err)) return 2;
+    if (!makeOutDir(opt, err)) return 2;
+    std::string landName;
+    Object* land = nullptr;
+    BuildStats stats;
+    int status = makeScene(opt, module, err, landName, land, stats);
+    if (status == 2) return 2;
+    const bool ok = status == 0;
 
     std::string error;
     const fs::path dir = opt.outDir;
-    if (status == 0) {
-        if (ok) {
-            if (!writeMeshOutputs(dir, land, error)) status = 2;
-        } else {
-            err << "kestrum: no height line of the Spline_Node list yields a segment; nothing was built\n";
-            status = 1;
-        }
-        if (status != 2 && !writeAtomically(dir / "stats.json", StatsToJson(stats), error)) status = 2;
-        if (status != 2 && !SaveSceneFile(dir / "scene.kscene", ip->GetScene(), GetClassDirectory(), error)) status = 2;
-        if (!error.empty()) err << "kestrum: " << error << "\n";
+    if (ok) {
+        if (!writeMeshOutputs(dir, land, error)) status = 2;
+    } else {
+        err << "kestrum: no height line of the Spline_Node list yields a segment; nothing was built\n";
     }
+    if (status != 2 && !writeAtomically(dir / "stats.json", StatsToJson(stats), error)) status = 2;
+    if (status != 2 && !SaveSceneFile(dir / "scene.kscene", ip->GetScene(), GetClassDirectory(), error)) status = 2;
+    if (!error.empty()) err << "kestrum: " << error << "\n";
 
     if (ok && status == 0) {
         double total = 0;
         for (const auto& [k, v] : stats.stepSeconds) total += v;
         char line[256];
         std::snprintf(line, sizeof line, "%s: %d vertices, %d faces, %d insert contours%s in %.2f s -> %s",
-                      scene.landName.c_str(), stats.vertexCount, stats.faceCount, stats.contourCount,
+                      landName.c_str(), stats.vertexCount, stats.faceCount, stats.contourCount,
                       stats.triangleRan ? " (re-triangulated)" : "", total, dir.string().c_str());
         out << line << "\n";
     }
@@ -338,6 +356,42 @@ int openScene(const Options& opt, std::ostream& out, std::ostream& err) {
     return status;
 }
 
+// A picture of a scene file or of a scene description (built first, as build
+// builds it); exits 1 when the description's build answered false.
+int renderScene(const Options& opt, std::ostream& out, std::ostream& err) {
+    Interface* ip = GetCOREInterface();
+    ip->Reset();
+    CallLog::SetEnabled(false);
+    ModuleHost module;
+    if (!loadModule(opt, module, err)) return 2;
+    if (!makeOutDir(opt, err)) return 2;
+    int status = 0;
+    std::string error;
+    if (fs::path(opt.input).extension() == ".kscene") {
+        if (!LoadSceneFile(opt.input, ip->GetScene(), GetClassDirectory(), error)) {
+            err << "kestrum: " << error << "\n";
+            return 2;
+        }
+    } else {
+        std::string landName;
+        Object* land = nullptr;
+        BuildStats stats;
+        status = makeScene(opt, module, err, landName, land, stats);
+        if (status == 2) return 2;
+    }
+    RenderRequest request;
+    request.width = opt.width;
+    request.height = opt.height;
+    request.threads = opt.threads > 0 ? opt.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (!RenderToFolder(ip->GetScene(), request, opt.outDir, out, error)) {
+        err << "kestrum: " << error << "\n";
+        status = 2;
+    }
+    // The scene's objects go before the module that made them.
+    ip->Reset();
+    return status;
+}
+
 int showInfo(const Options& opt, std::ostream& out, std::ostream& err) {
     ModuleHost module;
     if (!loadModule(opt, module, err)) return 2;
@@ -368,7 +422,7 @@ int RunCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
     Options opt;
     if (argc < 2) return usage(err, "");
     opt.command = argv[1];
-    const bool takesInput = opt.command == "build" || opt.command == "open";
+    const bool takesInput = opt.command == "build" || opt.command == "open" || opt.command == "render";
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--out" && i + 1 < argc && opt.command != "info") opt.outDir = argv[++i];
@@ -378,12 +432,26 @@ int RunCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
             long t = std::strtol(argv[++i], &end, 10);
             if (*end || t < 1 || t > 1024) return usage(err, "--threads takes a whole number from 1 to 1024");
             opt.threads = static_cast<int>(t);
+        } else if (a == "--size" && i + 2 < argc && opt.command == "render") {
+            long wh[2];
+            for (long& v : wh) {
+                char* end = nullptr;
+                v = std::strtol(argv[++i], &end, 10);
+                if (*end || v < 1 || v > 16384) return usage(err, "--size takes two whole numbers from 1 to 16384");
+            }
+            opt.width = static_cast<int>(wh[0]);
+            opt.height = static_cast<int>(wh[1]);
         } else if (!a.empty() && a[0] != '-' && opt.input.empty() && takesInput) opt.input = a;
         else return usage(err, "unexpected argument '" + a + "'");
     }
     if (takesInput) {
-        if (opt.input.empty()) return usage(err, opt.command + " needs " + (opt.command == "build" ? "a scene file" : "a .kscene file"));
+        if (opt.input.empty())
+            return usage(err, opt.command + " needs " +
+                                  (opt.command == "build"    ? "a scene file"
+                                   : opt.command == "render" ? "a scene file or a .kscene file"
+                                                             : "a .kscene file"));
         if (opt.outDir.empty()) return usage(err, opt.command + " needs --out DIR");
+        if (opt.command == "render") return renderScene(opt, out, err);
         return opt.command == "build" ? buildScene(opt, out, err) : openScene(opt, out, err);
     }
     if (opt.command == "info") return showInfo(opt, out, err);

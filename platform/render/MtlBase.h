@@ -61,8 +61,8 @@ class MtlBase : public ReferenceTarget {
     virtual DWORD_PTR GetActiveTexHandle(TimeValue t, TexHandleMaker& thmaker) { return 0; }
     virtual void ActivateTexDisplay(BOOL onoff) {}
 
-    virtual IOResult Save(ISave* isave);
-    virtual IOResult Load(ILoad* iload);
+    IOResult Save(ISave* isave) override;
+    IOResult Load(ILoad* iload) override;
 
   private:
     MSTR name_;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <new>
 
+#include "platform/core/ClassDirectory.h"
+
 #include "platform/render/ParamDlg.h"
 
 namespace {
@@ -93,6 +95,12 @@ TextureOutput* GetNewDefaultTextureOutput() {
 }
 
 ClassDesc2* GetStdTexoutGenDesc() {
-    static StdTexoutGenClassDesc desc;
-    return &desc;
+    // Never destroyed: the host's class directory may outlive every static object.
+    static auto* desc = new StdTexoutGenClassDesc;
+    return desc;
 }
+
+namespace {
+// Scene files make the maps' standard parts again through the host's directory.
+const bool kRegistered = GetClassDirectory().Add(GetStdTexoutGenDesc()) != FALSE;
+} // namespace

@@ -58,5 +58,6 @@ class StdTexoutGen : public TextureOutput {
 };
 
 TextureOutput* GetNewDefaultTextureOutput();
-// The descriptor that makes StdTexoutGen objects (for scene files).
+// The descriptor that makes StdTexoutGen objects; in the host's class directory
+// from the library's load on.
 ClassDesc2* GetStdTexoutGenDesc();

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <new>
 
+#include "platform/core/ClassDirectory.h"
+
 #include "platform/geom/BitArray.h"
 #include "platform/geom/Matrix3.h"
 
@@ -95,6 +97,12 @@ UVGen* GetNewDefaultUVGen() {
 }
 
 ClassDesc2* GetStdUVGenDesc() {
-    static StdUVGenClassDesc desc;
-    return &desc;
+    // Never destroyed: the host's class directory may outlive every static object.
+    static auto* desc = new StdUVGenClassDesc;
+    return desc;
 }
+
+namespace {
+// Scene files make the maps' standard parts again through the host's directory.
+const bool kRegistered = GetClassDirectory().Add(GetStdUVGenDesc()) != FALSE;
+} // namespace

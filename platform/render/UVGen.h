@@ -73,5 +73,6 @@ class StdUVGen : public UVGen {
 };
 
 UVGen* GetNewDefaultUVGen();
-// The descriptor that makes StdUVGen objects (for scene files).
+// The descriptor that makes StdUVGen objects; it is in the host's class directory
+// from the library's load on, so scene files can make them again.
 ClassDesc2* GetStdUVGenDesc();
