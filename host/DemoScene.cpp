@@ -101,10 +101,12 @@ std::string DemoSceneJson() {
                                            {"UVW_zone", 10.0}, {"UVW_angle", 0.0}}})},
         // The edge-gradient map on the terrain: dark lines along the material
         // borders (faces of different ids) and the open edges (the road's split, the
-        // pond's shore, the site's rim), fading into the ground colour.
+        // pond's shore, the site's rim), fading into the ground colour; its grid cells
+        // are one mean edge length wide.
         {"material",
          {{"class", "OrveltBorder"},
-          {"params", {{"Distance", 3.5}, {"matid", true}, {"matid_eq", 1}, {"open edges", true}, {"conditions", 1}}},
+          {"params", {{"Distance", 3.5}, {"matid", true}, {"matid_eq", 1}, {"open edges", true}, {"conditions", 1},
+                       {"c_mult", 1}}},
           {"markers", ordered_json::array({{{"position", 0.0}, {"color", {0.35, 0.08, 0.05}}},
                                            {{"position", 0.45}, {"color", {0.92, 0.72, 0.28}}},
                                            {{"position", 1.0}, {"color", {0.42, 0.58, 0.34}}}})}}},

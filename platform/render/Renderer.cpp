@@ -377,10 +377,11 @@ bool RenderScene(Scene& scene, const RenderCamera& camera, const RenderSettings&
         }
     };
     {
+        // Shading runs on render threads only: when the render returns, no thread
+        // of it holds anything of the maps' (their per-thread state ends with it).
         std::vector<std::unique_ptr<HostThread>> team;
-        for (int i = 1; i < settings.threads; ++i)
+        for (int i = 0; i < settings.threads; ++i)
             team.push_back(std::make_unique<HostThread>(work));
-        work();
         for (auto& th : team)
             th->Join();
     }

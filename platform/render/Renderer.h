@@ -21,6 +21,10 @@
 // round(255 v). Faces with a corner behind the near plane of a perspective camera
 // are not drawn.
 //
+// Threads: RenderSettings::threads host threads shade (the calling thread waits
+// for them); they end before RenderScene returns, and with them whatever a map
+// kept per thread.
+//
 // Determinism: each pixel is computed from the prepared data alone and written by
 // exactly one thread, so the image is the same bit for bit for every thread count
 // (as long as the maps answer the same at a point whichever thread asks).
