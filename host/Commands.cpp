@@ -21,6 +21,7 @@
 #include "ObjIO.h"
 #include "RenderCommand.h"
 #include "SceneFile.h"
+#include "ScenePictures.h"
 #include "engine/LandParams.h"
 #include "engine/TerrainBuilder.h"
 #include "land/ILandTerrain.h"
@@ -129,17 +130,18 @@ struct Options {
     std::string outDir;
     std::string module;
     int threads = 0;      // 0 = all cores
+    int imageSize = kPictureDefaultWidth;
     int width = 1024;     // render: the picture's size
     int height = 1024;
 };
 
 int usage(std::ostream& err, const std::string& why) {
     if (!why.empty()) err << "kestrum: " << why << "\n";
-    err << "usage: kestrum build SCENE.json --out DIR [--threads N] [--module FILE]\n"
-           "       kestrum open FILE.kscene --out DIR [--module FILE]\n"
+    err << "usage: kestrum build SCENE.json --out DIR [--threads N] [--image-size W] [--module FILE]\n"
+           "       kestrum open FILE.kscene --out DIR [--image-size W] [--module FILE]\n"
            "       kestrum render SCENE.json|FILE.kscene --out DIR [--size W H] [--threads N] [--module FILE]\n"
            "       kestrum info [--module FILE]\n"
-           "       kestrum demo [--out DIR] [--threads N] [--module FILE]\n";
+           "       kestrum demo [--out DIR] [--threads N] [--image-size W] [--module FILE]\n";
     return 2;
 }
 
@@ -213,13 +215,20 @@ bool makeOutDir(const Options& opt, std::ostream& err) {
     return true;
 }
 
+// What makeScene made: the land object, its node and name, the build's account.
+struct MadeScene {
+    std::string landName;
+    INode* landNode = nullptr;
+    Object* land = nullptr;
+    BuildStats stats;
+};
+
 // Makes the scene of a description through the module: its nodes with their
 // materials and the land object (the module's class 1) filled from the
 // description and built by "Generate Surface". Answers 0 when it was built, 1 when
 // the build answered false (no height line yields a segment) and 2 for unusable
 // input, with the scene emptied again.
-int makeScene(const Options& opt, const ModuleHost& module, std::ostream& err, std::string& landName,
-              Object*& land, BuildStats& stats) {
+int makeScene(const Options& opt, const ModuleHost& module, std::ostream& err, MadeScene& made) {
     Interface* ip = GetCOREInterface();
     ClassDesc2* cd = landClass(module, err);
     if (!cd) return 2;
@@ -234,9 +243,10 @@ int makeScene(const Options& opt, const ModuleHost& module, std::ostream& err, s
         ip->Reset();
         return 2;
     }
-    landName = scene.landName;
+    made.landName = scene.landName;
+    made.landNode = scene.landNode;
     // The land object through the module's class, holding what the scene file set.
-    land = dynamic_cast<Object*>(static_cast<Animatable*>(cd->Create(FALSE)));
+    Object* land = made.land = dynamic_cast<Object*>(static_cast<Animatable*>(cd->Create(FALSE)));
     if (!land || !land->GetParamBlock(0)) {
         err << "kestrum: the module's land object class made no land object\n";
         if (land) land->DeleteThis();
@@ -256,7 +266,7 @@ int makeScene(const Options& opt, const ModuleHost& module, std::ostream& err, s
     bool pressed;
     {
         InterruptGuard guard;
-        pressed = RunGenerateSurface(land, stats);
+        pressed = RunGenerateSurface(land, made.stats);
     }
     ip->SetProgressListener(nullptr);
     if (!pressed) {
@@ -264,7 +274,7 @@ int makeScene(const Options& opt, const ModuleHost& module, std::ostream& err, s
         ip->Reset();
         return 2;
     }
-    return stats.result ? 0 : 1;
+    return made.stats.result ? 0 : 1;
 }
 
 int buildScene(const Options& opt, std::ostream& out, std::ostream& err) {
@@ -274,17 +284,18 @@ int buildScene(const Options& opt, std::ostream& out, std::ostream& err) {
     ModuleHost module;
     if (!loadModule(opt, module, err)) return 2;
     if (!makeOutDir(opt, err)) return 2;
-    std::string landName;
-    Object* land = nullptr;
-    BuildStats stats;
-    int status = makeScene(opt, module, err, landName, land, stats);
+    MadeScene made;
+    int status = makeScene(opt, module, err, made);
     if (status == 2) return 2;
     const bool ok = status == 0;
+    const BuildStats& stats = made.stats;
 
     std::string error;
     const fs::path dir = opt.outDir;
     if (ok) {
-        if (!writeMeshOutputs(dir, land, error)) status = 2;
+        if (!writeMeshOutputs(dir, made.land, error) ||
+            !WriteScenePictures(dir, ip->GetRootNode(), made.landNode, opt.imageSize, error))
+            status = 2;
     } else {
         err << "kestrum: no height line of the Spline_Node list yields a segment; nothing was built\n";
     }
@@ -297,7 +308,7 @@ int buildScene(const Options& opt, std::ostream& out, std::ostream& err) {
         for (const auto& [k, v] : stats.stepSeconds) total += v;
         char line[256];
         std::snprintf(line, sizeof line, "%s: %d vertices, %d faces, %d insert contours%s in %.2f s -> %s",
-                      landName.c_str(), stats.vertexCount, stats.faceCount, stats.contourCount,
+                      made.landName.c_str(), stats.vertexCount, stats.faceCount, stats.contourCount,
                       stats.triangleRan ? " (re-triangulated)" : "", total, dir.string().c_str());
         out << line << "\n";
     }
@@ -343,7 +354,9 @@ int openScene(const Options& opt, std::ostream& out, std::ostream& err) {
         stats.result = true;
         land->PolygonCount(0, stats.faceCount, stats.vertexCount);
         const fs::path dir = opt.outDir;
-        if (!writeMeshOutputs(dir, land, error) || !writeAtomically(dir / "stats.json", StatsToJson(stats), error)) {
+        if (!writeMeshOutputs(dir, land, error) ||
+            !WriteScenePictures(dir, ip->GetRootNode(), node, opt.imageSize, error) ||
+            !writeAtomically(dir / "stats.json", StatsToJson(stats), error)) {
             err << "kestrum: " << error << "\n";
             status = 2;
         } else {
@@ -373,10 +386,8 @@ int renderScene(const Options& opt, std::ostream& out, std::ostream& err) {
             return 2;
         }
     } else {
-        std::string landName;
-        Object* land = nullptr;
-        BuildStats stats;
-        status = makeScene(opt, module, err, landName, land, stats);
+        MadeScene made;
+        status = makeScene(opt, module, err, made);
         if (status == 2) return 2;
     }
     RenderRequest request;
@@ -441,6 +452,13 @@ int RunCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
             }
             opt.width = static_cast<int>(wh[0]);
             opt.height = static_cast<int>(wh[1]);
+        } else if (a == "--image-size" && i + 1 < argc && opt.command != "info" && opt.command != "render") {
+            char* end = nullptr;
+            long w = std::strtol(argv[++i], &end, 10);
+            if (*end || w < kPictureMinWidth || w > kPictureMaxWidth)
+                return usage(err, "--image-size takes a whole number from " + std::to_string(kPictureMinWidth) +
+                                      " to " + std::to_string(kPictureMaxWidth));
+            opt.imageSize = static_cast<int>(w);
         } else if (!a.empty() && a[0] != '-' && opt.input.empty() && takesInput) opt.input = a;
         else return usage(err, "unexpected argument '" + a + "'");
     }

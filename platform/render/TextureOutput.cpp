@@ -94,13 +94,15 @@ TextureOutput* GetNewDefaultTextureOutput() {
     return new (std::nothrow) StdTexoutGen;
 }
 
-ClassDesc2* GetStdTexoutGenDesc() {
-    // Never destroyed: the host's class directory may outlive every static object.
-    static auto* desc = new StdTexoutGenClassDesc;
-    return desc;
-}
-
 namespace {
-// Scene files make the maps' standard parts again through the host's directory.
-const bool kRegistered = GetClassDirectory().Add(GetStdTexoutGenDesc()) != FALSE;
+// In the host's class directory while this library is loaded, so scene files make
+// the maps' standard parts again; taken out when the library goes (the directory
+// outlives it).
+struct Registered {
+    StdTexoutGenClassDesc desc;
+    Registered() { GetClassDirectory().Add(&desc); }
+    ~Registered() { GetClassDirectory().Remove(&desc); }
+} registered;
 } // namespace
+
+ClassDesc2* GetStdTexoutGenDesc() { return &registered.desc; }

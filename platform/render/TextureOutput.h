@@ -59,5 +59,5 @@ class StdTexoutGen : public TextureOutput {
 
 TextureOutput* GetNewDefaultTextureOutput();
 // The descriptor that makes StdTexoutGen objects; in the host's class directory
-// from the library's load on.
+// while this library is loaded.
 ClassDesc2* GetStdTexoutGenDesc();

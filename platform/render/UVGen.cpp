@@ -96,13 +96,15 @@ UVGen* GetNewDefaultUVGen() {
     return new (std::nothrow) StdUVGen;
 }
 
-ClassDesc2* GetStdUVGenDesc() {
-    // Never destroyed: the host's class directory may outlive every static object.
-    static auto* desc = new StdUVGenClassDesc;
-    return desc;
-}
-
 namespace {
-// Scene files make the maps' standard parts again through the host's directory.
-const bool kRegistered = GetClassDirectory().Add(GetStdUVGenDesc()) != FALSE;
+// In the host's class directory while this library is loaded, so scene files make
+// the maps' standard parts again; taken out when the library goes (the directory
+// outlives it).
+struct Registered {
+    StdUVGenClassDesc desc;
+    Registered() { GetClassDirectory().Add(&desc); }
+    ~Registered() { GetClassDirectory().Remove(&desc); }
+} registered;
 } // namespace
+
+ClassDesc2* GetStdUVGenDesc() { return &registered.desc; }

@@ -74,5 +74,5 @@ class StdUVGen : public UVGen {
 
 UVGen* GetNewDefaultUVGen();
 // The descriptor that makes StdUVGen objects; it is in the host's class directory
-// from the library's load on, so scene files can make them again.
+// while this library is loaded, so scene files can make them again.
 ClassDesc2* GetStdUVGenDesc();

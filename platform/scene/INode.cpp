@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "../base/Win32Types.h"
 #include "Scene.h"
 
 INode::INode() = default;
@@ -36,6 +37,17 @@ const ObjectState& INode::EvalWorldState(TimeValue t, BOOL evalHidden) {
     // returned reference never see a write while the answer stays the same.
     if (worldState_.obj != s.obj) worldState_ = s;
     return worldState_;
+}
+
+Material* INode::Mtls() {
+    mtls_.clear();
+    if (mtlIdPalette_) {
+        for (int i = 0; i < kMtlIdPaletteSize; ++i) mtls_.emplace_back(MtlIdPaletteColor(i));
+    } else {
+        mtls_.emplace_back(Point3(GetRValue(wireColor_) / 255.0f, GetGValue(wireColor_) / 255.0f,
+                                  GetBValue(wireColor_) / 255.0f));
+    }
+    return mtls_.data();
 }
 
 int INode::EvalCount() const {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../geom/Matrix3.h"
+#include "Material.h"
 #include "Object.h"
 #include "Reference.h"
 
@@ -62,6 +63,14 @@ public:
     COLORREF GetWireColor() const { return wireColor_; }
     void SetWireColor(COLORREF c) { wireColor_ = c; }
 
+    // The node's viewport materials (Material.h): one of the wire colour, or the
+    // material-id palette when that is on. The array stays valid until the next
+    // call or a change of the node.
+    Material* Mtls();
+    int NumMtls() const { return mtlIdPalette_ ? kMtlIdPaletteSize : 1; }
+    void SetMtlIdPalette(bool on) { mtlIdPalette_ = on; }
+    bool MtlIdPalette() const { return mtlIdPalette_; }
+
     // The node's material: whatever the renderer shades the node's surface with
     // (the stand-in renders texture maps); null when none. It is the node's
     // reference 1, so the node keeps it alive and scene files keep it.
@@ -91,6 +100,8 @@ private:
     bool selected_ = false;
     bool hidden_ = false;
     COLORREF wireColor_ = 0x00808080;
+    bool mtlIdPalette_ = false;
+    std::vector<Material> mtls_;
     INode* parent_ = nullptr;
     std::vector<INode*> children_;
     ObjectState worldState_;

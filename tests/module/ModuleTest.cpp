@@ -148,8 +148,9 @@ TEST(Module, ObjectsAreBuiltInOrderAndDestroyedInReverseAtUnload) {
         "+ParamBlockDesc2 " + CallLog::AddressText(block),
         "+CreateMouseCallBack " + CallLog::AddressText(creation),
     };
-    // The host libraries the module pulls in (the texture-map framework registers
-    // its standard classes) make their objects first; the module's follow.
+    // Host libraries that only the module pulls in (the texture-map framework,
+    // which registers its standard classes) make their objects before the module's
+    // and destroy them after.
     std::vector<std::string> loaded = Lifetimes();
     const auto first = std::find(loaded.begin(), loaded.end(), built.front());
     EXPECT_EQ(std::vector<std::string>(first, loaded.end()), built);
@@ -164,7 +165,9 @@ TEST(Module, ObjectsAreBuiltInOrderAndDestroyedInReverseAtUnload) {
         "-ParamBlockDesc2 " + CallLog::AddressText(mapBlock),
         "-ClassDesc2 " + CallLog::AddressText(map),
     };
-    EXPECT_EQ(Lifetimes(), destroyed);
+    std::vector<std::string> unloaded = Lifetimes();
+    unloaded.resize(std::min(unloaded.size(), destroyed.size()));
+    EXPECT_EQ(unloaded, destroyed);
 }
 
 TEST(Module, UnloadsAndLoadsAgain) {
