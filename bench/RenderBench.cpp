@@ -41,7 +41,8 @@ constexpr int kSide = 1024;
 
 struct DemoScene {
     DemoScene() {
-        const fs::path dir = fs::temp_directory_path() / ("kestrum-render-bench-" + std::to_string(getpid()));
+        const fs::path dir =
+            fs::temp_directory_path() / ("kestrum-render-bench-" + std::to_string(getpid()));
         fs::create_directories(dir);
         std::ofstream(dir / "scene.json") << DemoSceneJson();
         const std::string scene = (dir / "scene.json").string(), out = dir.string();
@@ -51,7 +52,8 @@ struct DemoScene {
         std::string error;
         CallLog::SetEnabled(false);
         if (!module.Load(DefaultModulePath(), error) ||
-            !LoadSceneFile(dir / "scene.kscene", GetCOREInterface()->GetScene(), GetClassDirectory(), error))
+            !LoadSceneFile(dir / "scene.kscene", GetCOREInterface()->GetScene(),
+                           GetClassDirectory(), error))
             std::abort();
         fs::remove_all(dir);
         ForEachNode(GetCOREInterface()->GetRootNode(), [&](INode* n) {
@@ -61,12 +63,13 @@ struct DemoScene {
             }
         });
         if (!map) std::abort();
-        camera = TopViewCamera(RenderableBounds(GetCOREInterface()->GetScene(), 0), kSide, kSide);
+        camera =
+            ViewCamera::TopOrtho(RenderableBounds(GetCOREInterface()->GetScene(), 0), kSide, kSide);
     }
     ModuleHost module;
     INode* terrain = nullptr;
     Texmap* map = nullptr;
-    RenderCamera camera;
+    ViewCamera camera;
     RgbaImage one; // the one-thread picture
 };
 
@@ -78,7 +81,6 @@ DemoScene& Demo() {
 void BM_RenderDemoTerrain(benchmark::State& state) {
     DemoScene& d = Demo();
     RenderSettings settings;
-    settings.width = settings.height = kSide;
     settings.threads = ThreadsArg(state.range(0));
     RgbaImage img;
     RenderStats stats;
@@ -98,18 +100,26 @@ void BM_RenderDemoTerrain(benchmark::State& state) {
 // The fixed cost of a render: the scene's set-up, the map's update and its entry
 // build, and the threads (a picture of one pixel).
 void BM_RenderSetUp(benchmark::State& state) {
-    DemoScene& d = Demo();
+    Demo();
     RenderSettings settings;
-    settings.width = settings.height = 1;
     settings.threads = ThreadsArg(state.range(0));
+    const ViewCamera pixel =
+        ViewCamera::TopOrtho(RenderableBounds(GetCOREInterface()->GetScene(), 0), 1, 1);
     RgbaImage img;
     RenderStats stats;
     std::string error;
     for (auto _ : state)
-        RenderScene(GetCOREInterface()->GetScene(), d.camera, settings, img, stats, error);
+        RenderScene(GetCOREInterface()->GetScene(), pixel, settings, img, stats, error);
 }
 BENCHMARK(BM_RenderSetUp)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RenderDemoTerrain)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderDemoTerrain)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(15)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The map's evaluation alone: fresh contexts at points inside random terrain faces
 // (object space = world space here), the entry built before timing starts.

@@ -50,39 +50,43 @@ bool RenderToFolder(Scene& scene, const RenderRequest& request, const fs::path& 
         return false;
     }
     RenderSettings settings;
-    settings.width = request.width;
-    settings.height = request.height;
     settings.threads = request.threads;
-    const RenderCamera camera = TopViewCamera(box, request.width, request.height);
-    RgbaImage image;
-    RenderStats stats;
-    if (!RenderScene(scene, camera, settings, image, stats, error)) return false;
-
-    const fs::path png = dir / "render.png", json = dir / "render_stats.json";
-    const fs::path pngTmp = TempBeside(png), jsonTmp = TempBeside(json);
-    std::string why;
-    if (!WritePng(pngTmp.string(), image, &why)) {
-        error = "cannot write " + pngTmp.string() + (why.empty() ? "" : ": " + why);
-        std::error_code ec;
-        fs::remove(pngTmp, ec);
+    RgbaImage image, view;
+    RenderStats stats, viewStats;
+    if (!RenderScene(scene, ViewCamera::TopOrtho(box, request.width, request.height), settings,
+                     image, stats, error) ||
+        !RenderScene(scene, ViewCamera::PerspectiveFromAbove(box, request.width, request.height),
+                     settings, view, viewStats, error))
         return false;
-    }
+
+    const fs::path png = dir / "render.png", viewPng = dir / "render_view.png",
+                   json = dir / "render_stats.json";
+    const fs::path tmps[3] = {TempBeside(png), TempBeside(viewPng), TempBeside(json)};
+    auto removeTemps = [&] {
+        std::error_code ec;
+        for (const fs::path& t : tmps)
+            fs::remove(t, ec);
+    };
+    std::string why;
+    for (const auto& [tmp, img] : {std::pair{tmps[0], &image}, std::pair{tmps[1], &view}})
+        if (!WritePng(tmp.string(), *img, &why)) {
+            error = "cannot write " + tmp.string() + (why.empty() ? "" : ": " + why);
+            removeTemps();
+            return false;
+        }
     {
-        std::ofstream f(jsonTmp, std::ios::binary | std::ios::trunc);
+        std::ofstream f(tmps[2], std::ios::binary | std::ios::trunc);
         if (!f || !(f << StatsJson(image, stats)) || !f.flush()) {
-            error = "cannot write " + jsonTmp.string();
-            std::error_code ec;
-            fs::remove(jsonTmp, ec);
-            fs::remove(pngTmp, ec);
+            error = "cannot write " + tmps[2].string();
+            removeTemps();
             return false;
         }
     }
-    if (!Commit(pngTmp, png, error)) {
-        std::error_code ec;
-        fs::remove(jsonTmp, ec);
+    if (!Commit(tmps[0], png, error) || !Commit(tmps[1], viewPng, error) ||
+        !Commit(tmps[2], json, error)) {
+        removeTemps();
         return false;
     }
-    if (!Commit(jsonTmp, json, error)) return false;
     char line[256];
     std::snprintf(line, sizeof line,
                   "rendered %dx%d, %d faces, %lld samples on %d threads in %.2f s -> %s",

@@ -1,12 +1,14 @@
-// The host's picture of a scene: the renderer's image of every visible mesh
-// through its node's texture map, seen from above (a top orthographic view framing
-// the meshes), written as DIR/render.png with DIR/render_stats.json:
+// The host's pictures of a scene: the renderer's images of every visible mesh
+// through its node's texture map, framed on the meshes as the viewport pictures
+// are (platform/viewport/ViewCamera.h): a top orthographic view, DIR/render.png,
+// and a perspective view from above at an angle, DIR/render_view.png, both
+// W x H; with DIR/render_stats.json of the top view:
 //
 //   {"width": 1024, "height": 1024, "threads": 15, "faces": 120000,
 //    "samples": 1048576, "seconds": 0.21, "samples_per_second": 5.0e6}
 //
-// Both files are written through a temporary name and renamed into place, so a
-// failed write leaves an earlier picture whole.
+// The files are written through temporary names and renamed into place, so a
+// failed write leaves earlier pictures whole.
 #pragma once
 
 #include <filesystem>

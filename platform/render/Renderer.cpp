@@ -41,49 +41,6 @@ struct RenderFace {
     int node;          // index into the render nodes
 };
 
-// How a camera maps camera space to pixel coordinates (x right, y down, pixel
-// (0, 0) spanning [0, 1) x [0, 1)).
-struct Projection {
-    bool perspective;
-    int width, height;
-    float pixel; // orthographic: camera units per pixel
-    float left, top;
-    float focal; // perspective: pixels per unit at distance 1
-    bool Project(const Point3& c, float& sx, float& sy) const {
-        if (!perspective) {
-            sx = (c.x - left) / pixel;
-            sy = (top - c.y) / pixel;
-            return true;
-        }
-        if (!(-c.z > kNear)) return false;
-        sx = 0.5f * width + focal * c.x / -c.z;
-        sy = 0.5f * height - focal * c.y / -c.z;
-        return true;
-    }
-    void Ray(float sx, float sy, Point3& origin, Point3& dir) const {
-        if (!perspective) {
-            origin = Point3(left + sx * pixel, top - sy * pixel, 0.0f);
-            dir = Point3(0.0f, 0.0f, -1.0f);
-        } else {
-            origin = Point3(0.0f, 0.0f, 0.0f);
-            dir = Point3((sx - 0.5f * width) / focal, (0.5f * height - sy) / focal, -1.0f);
-        }
-    }
-};
-
-Projection MakeProjection(const RenderCamera& cam, int width, int height) {
-    Projection p{};
-    p.perspective = cam.perspective;
-    p.width = width;
-    p.height = height;
-    p.pixel = cam.orthoWidth / static_cast<float>(width);
-    p.left = -0.5f * cam.orthoWidth;
-    p.top = 0.5f * p.pixel * static_cast<float>(height);
-    const float half = 0.5f * cam.fovDeg * kPi / 180.0f;
-    p.focal = 0.5f * static_cast<float>(width) / std::tan(half);
-    return p;
-}
-
 AColor WireColor(COLORREF c) {
     return AColor(GetRValue(c) / 255.0f, GetGValue(c) / 255.0f, GetBValue(c) / 255.0f, 1.0f);
 }
@@ -135,9 +92,9 @@ struct Prepared {
     std::vector<int> tileFaces;
 };
 
-void Prepare(Scene& scene, const RenderCamera& cam, const Projection& proj, TimeValue t,
-             Prepared& out) {
-    const Matrix3 worldToCam = Inverse(cam.camToWorld);
+void Prepare(Scene& scene, const ViewCamera& cam, TimeValue t, Prepared& out) {
+    const Matrix3& worldToCam = cam.WorldToView();
+    const int width = cam.Width(), height = cam.Height();
     // Maps first: their update may rebuild what they read.
     ForEachNode(scene.GetRootNode(), [&](INode* n) {
         if (auto* map = dynamic_cast<Texmap*>(n->GetMtl())) {
@@ -161,29 +118,29 @@ void Prepare(Scene& scene, const RenderCamera& cam, const Projection& proj, Time
             if (mf.v[0] >= cv.size() || mf.v[1] >= cv.size() || mf.v[2] >= cv.size()) continue;
             const Point3 a = cv[mf.v[0]], b = cv[mf.v[1]], c = cv[mf.v[2]];
             if (!Finite(a) || !Finite(b) || !Finite(c)) continue;
-            float sx[3], sy[3];
-            if (!proj.Project(a, sx[0], sy[0]) || !proj.Project(b, sx[1], sy[1]) ||
-                !proj.Project(c, sx[2], sy[2]))
+            Point3 sa, sb, sc;
+            if (!cam.ViewToScreen(a, sa) || !cam.ViewToScreen(b, sb) || !cam.ViewToScreen(c, sc))
                 continue;
+            const float sx[3] = {sa.x, sb.x, sc.x}, sy[3] = {sa.y, sb.y, sc.y};
             const float minX = std::min({sx[0], sx[1], sx[2]}),
                         maxX = std::max({sx[0], sx[1], sx[2]});
             const float minY = std::min({sy[0], sy[1], sy[2]}),
                         maxY = std::max({sy[0], sy[1], sy[2]});
-            if (maxX < 0.0f || maxY < 0.0f || minX >= proj.width || minY >= proj.height) continue;
+            if (!(maxX >= 0.0f && maxY >= 0.0f && minX < width && minY < height)) continue;
             const Point3 e1 = b - a, e2 = c - a;
             const Point3 n3 = CrossProd(e1, e2);
             const float len = Length(n3);
             if (!(len > 0.0f)) continue; // degenerate: no ray meets it
             out.faces.push_back(RenderFace{a, e1, e2, n3 / len, nodeIndex});
-            const int tw = (proj.width + kTile - 1) / kTile, th = (proj.height + kTile - 1) / kTile;
+            const int tw = (width + kTile - 1) / kTile, th = (height + kTile - 1) / kTile;
             faceTiles.push_back(std::clamp(static_cast<int>(std::floor(minX)) / kTile, 0, tw - 1));
             faceTiles.push_back(std::clamp(static_cast<int>(std::floor(maxX)) / kTile, 0, tw - 1));
             faceTiles.push_back(std::clamp(static_cast<int>(std::floor(minY)) / kTile, 0, th - 1));
             faceTiles.push_back(std::clamp(static_cast<int>(std::floor(maxY)) / kTile, 0, th - 1));
         }
     });
-    out.tilesX = (proj.width + kTile - 1) / kTile;
-    out.tilesY = (proj.height + kTile - 1) / kTile;
+    out.tilesX = (width + kTile - 1) / kTile;
+    out.tilesY = (height + kTile - 1) / kTile;
     const size_t tiles = static_cast<size_t>(out.tilesX) * out.tilesY;
     // Counting sort of the faces into their tiles, in face order within a tile.
     std::vector<int> count(tiles + 1, 0);
@@ -202,8 +159,10 @@ void Prepare(Scene& scene, const RenderCamera& cam, const Projection& proj, Time
                     static_cast<int>(f);
 }
 
-// The nearest face the ray meets among the tile's (-1 for none) and its distance.
-int Nearest(const Prepared& p, int tile, const Point3& o, const Point3& d, float& bestT) {
+// The nearest face the ray meets among the tile's (-1 for none) and its distance
+// along the ray; with `ahead` only meetings in front of the origin count.
+int Nearest(const Prepared& p, int tile, const Point3& o, const Point3& d, bool ahead,
+            float& bestT) {
     int best = -1;
     bestT = INFINITY;
     for (int k = p.tileStart[tile]; k < p.tileStart[tile + 1]; ++k) {
@@ -220,7 +179,7 @@ int Nearest(const Prepared& p, int tile, const Point3& o, const Point3& d, float
         const float v = DotProd(d, qv) * inv;
         if (v < 0.0f || u + v > 1.0f) continue;
         const float t = DotProd(f.e2, qv) * inv;
-        if (t < 0.0f || !(t < bestT)) continue;
+        if ((ahead && t < 0.0f) || !(t < bestT)) continue;
         bestT = t;
         best = fi;
     }
@@ -229,19 +188,21 @@ int Nearest(const Prepared& p, int tile, const Point3& o, const Point3& d, float
 
 struct Shader {
     const Prepared& prep;
-    const Projection& proj;
-    const RenderCamera& cam;
+    const ViewCamera& cam;
     const RenderSettings& settings;
     Point3 lightCam;                    // unit, towards the light
     std::vector<ShadeContext> contexts; // per node: camera and node set, copied per sample
 
     AColor Sample(float sx, float sy) {
-        Point3 o, d;
-        proj.Ray(sx, sy, o, d);
+        // The camera's ray, in its view space (the shading contexts' camera space).
+        Point3 ow, dw;
+        cam.ScreenRay(sx, sy, ow, dw);
+        const Point3 o = ow * cam.WorldToView(), d = VectorTransform(cam.WorldToView(), dw);
         const int tx = std::clamp(static_cast<int>(sx) / kTile, 0, prep.tilesX - 1);
         const int ty = std::clamp(static_cast<int>(sy) / kTile, 0, prep.tilesY - 1);
         float t = 0.0f;
-        const int fi = Nearest(prep, ty * prep.tilesX + tx, o, d, t);
+        const int fi =
+            Nearest(prep, ty * prep.tilesX + tx, o, d, cam.GetKind() == ViewCamera::Perspective, t);
         if (fi < 0) return settings.background;
         const RenderFace& f = prep.faces[fi];
         const RenderNode& rn = prep.nodes[f.node];
@@ -263,7 +224,7 @@ struct Shader {
         const int n = settings.samplesPerSide;
         const float step = 1.0f / static_cast<float>(n);
         const float weight = 1.0f / static_cast<float>(n * n);
-        for (int x = 0; x < proj.width; ++x) {
+        for (int x = 0; x < cam.Width(); ++x) {
             float r = 0.0f, g = 0.0f, b = 0.0f;
             for (int j = 0; j < n; ++j)
                 for (int i = 0; i < n; ++i) {
@@ -284,31 +245,6 @@ struct Shader {
 
 } // namespace
 
-RenderCamera TopViewCamera(const Box3& worldBox, int width, int height) {
-    RenderCamera cam;
-    const Box3 box = worldBox.IsEmpty() ? Box3(Point3(-1, -1, 0), Point3(1, 1, 0)) : worldBox;
-    const Point3 c = box.Center();
-    const Point3 w = box.Width();
-    const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
-    float span = std::max(w.x, w.y * aspect);
-    if (!(span > 0.0f)) span = 1.0f;
-    cam.orthoWidth = span * 1.04f;
-    cam.camToWorld = Matrix3();
-    cam.camToWorld.SetTrans(Point3(c.x, c.y, box.pmax.z + 1.0f + 0.01f * span));
-    return cam;
-}
-
-RenderCamera LookAtCamera(const Point3& eye, const Point3& target, float fovDeg) {
-    RenderCamera cam;
-    cam.perspective = true;
-    cam.fovDeg = fovDeg;
-    const Point3 back = Normalize(eye - target); // camera +z
-    const Point3 right = Normalize(CrossProd(Point3(0.0f, 0.0f, 1.0f), back));
-    const Point3 up = CrossProd(back, right);
-    cam.camToWorld = Matrix3(right, up, back, eye);
-    return cam;
-}
-
 Box3 RenderableBounds(Scene& scene, TimeValue t) {
     Box3 box;
     ForEachVisibleMeshNode(scene, t, [&](INode* n, const Mesh& mesh) {
@@ -319,10 +255,10 @@ Box3 RenderableBounds(Scene& scene, TimeValue t) {
     return box;
 }
 
-bool RenderScene(Scene& scene, const RenderCamera& camera, const RenderSettings& settings,
+bool RenderScene(Scene& scene, const ViewCamera& camera, const RenderSettings& settings,
                  RgbaImage& image, RenderStats& stats, std::string& error) {
-    if (settings.width < 1 || settings.width > kMaxSide || settings.height < 1 ||
-        settings.height > kMaxSide) {
+    if (camera.Width() < 1 || camera.Width() > kMaxSide || camera.Height() < 1 ||
+        camera.Height() > kMaxSide) {
         error = "the image size must lie in 1 .. 16384 on each side";
         return false;
     }
@@ -334,35 +270,27 @@ bool RenderScene(Scene& scene, const RenderCamera& camera, const RenderSettings&
         error = "the samples per pixel side must lie in 1 .. 4";
         return false;
     }
-    if (camera.perspective ? !(camera.fovDeg > 0.0f && camera.fovDeg < 180.0f)
-                           : !(camera.orthoWidth > 0.0f && std::isfinite(camera.orthoWidth))) {
-        error = "the camera's field of view or width is unusable";
-        return false;
-    }
     const auto start = std::chrono::steady_clock::now();
-    const Projection proj = MakeProjection(camera, settings.width, settings.height);
     Prepared prep;
     RgbaImage out;
     try {
-        Prepare(scene, camera, proj, settings.time, prep);
-        out.width = settings.width;
-        out.height = settings.height;
+        Prepare(scene, camera, settings.time, prep);
+        out.width = camera.Width();
+        out.height = camera.Height();
         out.rgba.assign(static_cast<size_t>(out.width) * out.height * 4, 0);
     } catch (const std::bad_alloc&) {
         error = "not enough memory for the image or the scene";
         return false;
     }
 
-    const Matrix3 worldToCam = Inverse(camera.camToWorld);
     Shader shader{prep,
-                  proj,
                   camera,
                   settings,
-                  Normalize(VectorTransform(worldToCam, Point3(-0.4f, 0.5f, 1.0f))),
+                  Normalize(VectorTransform(camera.WorldToView(), Point3(-0.4f, 0.5f, 1.0f))),
                   {}};
     for (const RenderNode& rn : prep.nodes) {
         ShadeContext sc;
-        sc.SetCameraToWorld(camera.camToWorld);
+        sc.SetCameraToWorld(camera.ViewToWorld());
         sc.SetNode(rn.node, settings.time, rn.objToWorld, rn.worldToObj);
         shader.contexts.push_back(sc);
     }

@@ -10,7 +10,7 @@
 // only that prepared data and the maps; a map may still ask the scene for more
 // (the edge-gradient map evaluates a node when it first shades it).
 //
-// Shading, per sample: the ray of the sample meets the nearest face (the lowest
+// Shading, per sample: the camera's ray through the sample meets the nearest face (the lowest
 // face number on a tie); a new ShadeContext for the sample gets the face's node,
 // the render time, the camera and the hit point; the node's map gives the colour
 // (EvalColor; nodes without a map use their wire colour), clamped to [0, 1] and,
@@ -36,28 +36,12 @@
 #include "platform/geom/Box3.h"
 #include "platform/geom/Color.h"
 #include "platform/geom/Matrix3.h"
+#include "platform/viewport/ViewCamera.h"
 #include "platform/win32/user/WindowImage.h"
 
 class Scene;
 
-// Camera space: x to the right of the image, y up, the camera looking down -z.
-struct RenderCamera {
-    Matrix3 camToWorld;
-    bool perspective = false;
-    float orthoWidth = 1.0f; // orthographic: world width the image spans
-    float fovDeg = 45.0f;    // perspective: horizontal field of view, degrees
-};
-
-// Looking straight down the world's -z onto the box, which the image holds whole
-// (a 2% margin on each side), image x along world x and image y along world y.
-RenderCamera TopViewCamera(const Box3& worldBox, int width, int height);
-// Looking from eye at target, world +z up in the image (target - eye must not be
-// vertical).
-RenderCamera LookAtCamera(const Point3& eye, const Point3& target, float fovDeg);
-
 struct RenderSettings {
-    int width = 512;
-    int height = 512;
     int threads = 1;        // 1 .. 256
     int samplesPerSide = 1; // 1 .. 4: n x n samples per pixel
     TimeValue time = 0;
@@ -76,7 +60,10 @@ struct RenderStats {
 // when there are none).
 Box3 RenderableBounds(Scene& scene, TimeValue t);
 
-// False, with a message, for settings outside their ranges (width and height
-// 1 .. 16384); the image is then left as it was.
-bool RenderScene(Scene& scene, const RenderCamera& camera, const RenderSettings& settings,
+// The camera (platform/viewport/ViewCamera.h, the viewports' cameras) gives the
+// image's size, its rays and the camera space of the shading contexts (its view
+// space). False, with a message, for settings outside their ranges (threads
+// 1 .. 256, samples per side 1 .. 4) or a camera whose size lies outside
+// 1 .. 16384; the image is then left as it was.
+bool RenderScene(Scene& scene, const ViewCamera& camera, const RenderSettings& settings,
                  RgbaImage& image, RenderStats& stats, std::string& error);

@@ -78,6 +78,10 @@ TEST(RenderCommand, TheDescriptionAndItsSavedSceneGiveOnePicture) {
     const std::string png = ReadAll(f.path / "a" / "render.png");
     EXPECT_FALSE(png.empty());
     EXPECT_EQ(png, ReadAll(f.path / "b" / "render.png"));
+    const std::string view = ReadAll(f.path / "a" / "render_view.png");
+    EXPECT_FALSE(view.empty());
+    EXPECT_NE(view, png);
+    EXPECT_EQ(view, ReadAll(f.path / "b" / "render_view.png"));
 
     const auto stats = nlohmann::json::parse(ReadAll(f.path / "a" / "render_stats.json"));
     EXPECT_EQ(stats["width"], 160);

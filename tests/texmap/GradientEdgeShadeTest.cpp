@@ -133,10 +133,8 @@ TEST_F(ShadeTest, RendersThroughTheMapAreTheSameForEveryThreadCount) {
     node->SetMtl(map);
     map->GetParamBlock(0)->SetValue(kEdgeDistance, 0, 0.15f);
     RenderSettings settings;
-    settings.width = 80;
-    settings.height = 64;
-    const RenderCamera camera =
-        TopViewCamera(RenderableBounds(GetCOREInterface()->GetScene(), 0), 80, 64);
+    const ViewCamera camera =
+        ViewCamera::TopOrtho(RenderableBounds(GetCOREInterface()->GetScene(), 0), 80, 64);
     RgbaImage one;
     for (int threads : {1, 4, 8}) {
         settings.threads = threads;

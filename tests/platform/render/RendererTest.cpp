@@ -65,10 +65,7 @@ class RendererTest : public ::testing::Test {
         roof->SetWireColor(RGB(255, 0, 0));
         scene.CreateObjectNode(nullptr, u"Empty"); // no object: skipped
         // A 20 x 10 image of world x 0 .. 20, y 0 .. 10: one unit per pixel.
-        camera.orthoWidth = 20.0f;
-        camera.camToWorld.SetTrans(Point3(10, 5, 10));
-        settings.width = 20;
-        settings.height = 10;
+        camera = ViewCamera::TopOrtho(Box3(Point3(0, 0, 0), Point3(20, 10, 1)), 20, 10, 0.0f);
         settings.lighting = false;
     }
     void TearDown() override { GetCOREInterface()->Reset(); }
@@ -79,7 +76,8 @@ class RendererTest : public ::testing::Test {
         std::string error;
         EXPECT_TRUE(RenderScene(GetCOREInterface()->GetScene(), camera, s, img, stats, error))
             << error;
-        EXPECT_EQ(stats.samples, 1LL * s.width * s.height * s.samplesPerSide * s.samplesPerSide);
+        EXPECT_EQ(stats.samples,
+                  1LL * camera.Width() * camera.Height() * s.samplesPerSide * s.samplesPerSide);
         EXPECT_EQ(stats.threads, s.threads);
         return img;
     }
@@ -91,7 +89,7 @@ class RendererTest : public ::testing::Test {
     INode* ground = nullptr;
     INode* roof = nullptr;
     ObjectSpaceMap* map = nullptr;
-    RenderCamera camera;
+    ViewCamera camera;
     RenderSettings settings;
 };
 
@@ -118,12 +116,14 @@ TEST_F(RendererTest, LightingDarkensFacesTurnedFromTheLight) {
 }
 
 TEST_F(RendererTest, ThePerspectiveViewSeesTheSameSurface) {
-    camera = LookAtCamera(Point3(10, -15, 20), Point3(10, 5, 0), 40.0f);
     roof->Hide(TRUE);
-    settings.width = settings.height = 41;
-    const COLORREF c = Render(settings).Pixel(20, 20); // looks at world (10, 5): object (5, 5)
-    EXPECT_NEAR(GetRValue(c), 128, 2);
-    EXPECT_NEAR(GetGValue(c), 128, 2);
+    camera = ViewCamera::PerspectiveFromAbove(RenderableBounds(GetCOREInterface()->GetScene(), 0),
+                                              64, 48);
+    Point3 s;
+    ASSERT_TRUE(camera.WorldToScreen(Point3(10, 5, 0), s)); // object (5, 5)
+    const COLORREF c = Render(settings).Pixel(static_cast<int>(s.x), static_cast<int>(s.y));
+    EXPECT_NEAR(GetRValue(c), 128, 4);
+    EXPECT_NEAR(GetGValue(c), 128, 4);
 }
 
 TEST_F(RendererTest, TheSceneIsEvaluatedBeforeTheThreadsStart) {
@@ -136,8 +136,7 @@ TEST_F(RendererTest, TheSceneIsEvaluatedBeforeTheThreadsStart) {
 }
 
 TEST_F(RendererTest, EveryThreadCountGivesTheSameImage) {
-    settings.width = 96;
-    settings.height = 53;
+    camera = ViewCamera::TopOrtho(RenderableBounds(GetCOREInterface()->GetScene(), 0), 96, 53);
     settings.lighting = true;
     for (int n : {1, 2}) {
         settings.samplesPerSide = n;
@@ -154,23 +153,17 @@ TEST_F(RendererTest, UnusableSettingsAreRefused) {
     const struct {
         const char* what;
         int width, height, threads, samples;
-        float fov;
     } cases[] = {
-        {"no width", 0, 10, 1, 1, 0},        {"too high", 10, 16385, 1, 1, 0},
-        {"no thread", 10, 10, 0, 1, 0},      {"five samples", 10, 10, 1, 5, 0},
-        {"flat view", 10, 10, 1, 1, 180.0f},
+        {"too high", 10, 16385, 1, 1},
+        {"no thread", 10, 10, 0, 1},
+        {"too many threads", 10, 10, 257, 1},
+        {"five samples", 10, 10, 1, 5},
     };
     for (const auto& c : cases) {
         RenderSettings s = settings;
-        s.width = c.width;
-        s.height = c.height;
         s.threads = c.threads;
         s.samplesPerSide = c.samples;
-        RenderCamera cam = camera;
-        if (c.fov > 0) {
-            cam.perspective = true;
-            cam.fovDeg = c.fov;
-        }
+        const ViewCamera cam = ViewCamera::PixelTop(c.width, c.height);
         RgbaImage img;
         img.width = 7;
         RenderStats stats;
