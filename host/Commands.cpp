@@ -277,13 +277,18 @@ int makeScene(const Options& opt, const ModuleHost& module, std::ostream& err, M
     return made.stats.result ? 0 : 1;
 }
 
+// The start of a command that writes into a folder through the module: an empty
+// scene, no call log, the module loaded and the output folder made.
+bool startCommand(const Options& opt, ModuleHost& module, std::ostream& err) {
+    GetCOREInterface()->Reset();
+    CallLog::SetEnabled(false);
+    return loadModule(opt, module, err) && makeOutDir(opt, err);
+}
+
 int buildScene(const Options& opt, std::ostream& out, std::ostream& err) {
     Interface* ip = GetCOREInterface();
-    ip->Reset();
-    CallLog::SetEnabled(false);
     ModuleHost module;
-    if (!loadModule(opt, module, err)) return 2;
-    if (!makeOutDir(opt, err)) return 2;
+    if (!startCommand(opt, module, err)) return 2;
     MadeScene made;
     int status = makeScene(opt, module, err, made);
     if (status == 2) return 2;
@@ -373,11 +378,8 @@ int openScene(const Options& opt, std::ostream& out, std::ostream& err) {
 // builds it); exits 1 when the description's build answered false.
 int renderScene(const Options& opt, std::ostream& out, std::ostream& err) {
     Interface* ip = GetCOREInterface();
-    ip->Reset();
-    CallLog::SetEnabled(false);
     ModuleHost module;
-    if (!loadModule(opt, module, err)) return 2;
-    if (!makeOutDir(opt, err)) return 2;
+    if (!startCommand(opt, module, err)) return 2;
     int status = 0;
     std::string error;
     if (fs::path(opt.input).extension() == ".kscene") {

@@ -95,14 +95,10 @@ TextureOutput* GetNewDefaultTextureOutput() {
 }
 
 namespace {
-// In the host's class directory while this library is loaded, so scene files make
-// the maps' standard parts again; taken out when the library goes (the directory
-// outlives it).
-struct Registered {
-    StdTexoutGenClassDesc desc;
-    Registered() { GetClassDirectory().Add(&desc); }
-    ~Registered() { GetClassDirectory().Remove(&desc); }
-} registered;
+// Scene files make the maps' standard parts again through the host's directory.
+HostClassEntry<StdTexoutGenClassDesc> registered;
 } // namespace
 
-ClassDesc2* GetStdTexoutGenDesc() { return &registered.desc; }
+ClassDesc2* GetStdTexoutGenDesc() {
+    return &registered.desc;
+}

@@ -97,14 +97,10 @@ UVGen* GetNewDefaultUVGen() {
 }
 
 namespace {
-// In the host's class directory while this library is loaded, so scene files make
-// the maps' standard parts again; taken out when the library goes (the directory
-// outlives it).
-struct Registered {
-    StdUVGenClassDesc desc;
-    Registered() { GetClassDirectory().Add(&desc); }
-    ~Registered() { GetClassDirectory().Remove(&desc); }
-} registered;
+// Scene files make the maps' standard parts again through the host's directory.
+HostClassEntry<StdUVGenClassDesc> registered;
 } // namespace
 
-ClassDesc2* GetStdUVGenDesc() { return &registered.desc; }
+ClassDesc2* GetStdUVGenDesc() {
+    return &registered.desc;
+}
