@@ -129,13 +129,16 @@ int main(int argc, char** argv) {
     const std::vector<std::vector<BYTE>> seeds = Seeds(holder);
     std::mt19937 rng(seed);
     GradientEdge* map = NewMap(holder);
-    long errors = 0;
+    long errors = 0, readMarkers = 0;
     for (long i = 0; i < iterations; ++i) {
         if (i % 1000 == 0) map = NewMap(holder); // fresh maps as well as reused ones
         std::vector<BYTE> data = seeds[rng() % seeds.size()];
         Mutate(data, rng);
         ChunkLoadStream in(data);
-        errors += map->Load(&in) != IO_OK;
+        const bool ok = map->Load(&in) == IO_OK;
+        errors += !ok;
+        // Loads that took markers from the chunk (any count but the default three).
+        readMarkers += ok && map->Ramp().MarkerCount() != 3;
         std::string why;
         if (!Sound(map, why)) {
             std::fprintf(stderr, "iteration %ld (seed %u): %s\n", i, seed, why.c_str());
@@ -143,6 +146,8 @@ int main(int argc, char** argv) {
         }
     }
     holder.DeleteAllRefs();
-    std::printf("%ld loads, %ld answered an error, every map sound\n", iterations, errors);
+    std::printf("%ld loads, %ld answered an error, %ld took markers other than the default three; "
+                "every map sound\n",
+                iterations, errors, readMarkers);
     return 0;
 }
