@@ -12,6 +12,10 @@
 //       a picture of a saved scene, or of a description built as build builds it:
 //       DIR/render.png (W x H, 1024 x 1024 unless given) and DIR/render_stats.json
 //       (RenderCommand.h)
+//   kestrum ui SCENE.json --out DIR [--script FILE] [--module FILE]
+//       a user's session with the scene's land object: its rollouts open, the
+//       script's user actions run, the rollouts' pictures, the scene and (after
+//       "Generate Surface") the build's statistics are written (UiCommand.h)
 //   kestrum info [--module FILE]
 //       what the host learns from the module
 //   kestrum demo [--out DIR] [--threads N] [--module FILE]

@@ -40,8 +40,8 @@ TEST(Module, ExportsItsFiveFunctionsAndTheLockClassesOnly) {
     ModuleImage image;
     std::string error;
     ASSERT_TRUE(image.Read(KESTRUM_MODULE_FILE, error)) << error;
-    std::vector<std::string> expected = {"DllMain", "LibClassDesc", "LibDescription", "LibNumberClasses",
-                                         "LibVersion"};
+    std::vector<std::string> expected = {"DllMain", "LibClassDesc", "LibDescription",
+                                         "LibNumberClasses", "LibVersion"};
     for (const char* cls : {"11CSuperMutex", "13CGenericMutex", "6CMutex", "16CCriticalSection"}) {
         for (const char* member : {"C1Ev", "C2Ev", "D0Ev", "D1Ev", "D2Ev"})
             expected.push_back(std::string("_ZN5OsMng") + cls + member);
@@ -129,42 +129,52 @@ TEST(Module, ObjectsAreBuiltInOrderAndDestroyedInReverseAtUnload) {
     CallLog::Clear();
     auto m = LoadModule();
     ASSERT_NE(m, nullptr);
+    const std::vector<std::string> loaded = Lifetimes();
     ClassDesc2* land = m->ClassAt(1);
     ParamBlockDesc2* block = land->GetParamBlockDesc(0);
-    ParamMap2UserDlgProc* parameters = block->GetUserDlgProc(3);
-    ASSERT_NE(parameters, nullptr);
     auto* obj = dynamic_cast<Object*>(static_cast<Animatable*>(land->Create(FALSE)));
     ASSERT_NE(obj, nullptr);
     CreateMouseCallBack* creation = obj->GetCreateMouseCallBack();
     ASSERT_NE(creation, nullptr);
     obj->DeleteThis();
+    // The Insert list's pick mode; the land object's descriptor, its five dialog
+    // procedures in the order of the rollouts they serve (map ids 0, 1, 2, 4, 3),
+    // its block description and its creation callback; the Platforms and Splines
+    // lists' pick modes; last the UVWMap list's pick mode.
+    // Before them the texture map's descriptor and block description.
     ClassDesc2* map = m->ClassAt(2);
     ParamBlockDesc2* mapBlock = map->GetParamBlockDesc(0);
-    const std::vector<std::string> built = {
-        "+ClassDesc2 " + CallLog::AddressText(map),
-        "+ParamBlockDesc2 " + CallLog::AddressText(mapBlock),
-        "+ClassDesc2 " + CallLog::AddressText(land),
-        "+ParamMap2UserDlgProc " + CallLog::AddressText(parameters),
-        "+ParamBlockDesc2 " + CallLog::AddressText(block),
-        "+CreateMouseCallBack " + CallLog::AddressText(creation),
-    };
+    std::vector<std::string> expected = {"+ClassDesc2 " + CallLog::AddressText(map),
+                                         "+ParamBlockDesc2 " + CallLog::AddressText(mapBlock),
+                                         "+PickModeCallback", "+ClassDesc2 " + CallLog::AddressText(land)};
+    for (MapID mapId : {0, 1, 2, 4, 3}) {
+        ASSERT_NE(block->GetUserDlgProc(mapId), nullptr) << mapId;
+        expected.push_back("+ParamMap2UserDlgProc " +
+                           CallLog::AddressText(block->GetUserDlgProc(mapId)));
+    }
+    expected.push_back("+ParamBlockDesc2 " + CallLog::AddressText(block));
+    expected.push_back("+CreateMouseCallBack " + CallLog::AddressText(creation));
+    for (int i = 0; i < 3; ++i)
+        expected.push_back("+PickModeCallback");
     // Host libraries that only the module pulls in (the texture-map framework,
     // which registers its standard classes) make their objects before the module's
     // and destroy them after.
-    std::vector<std::string> loaded = Lifetimes();
-    const auto first = std::find(loaded.begin(), loaded.end(), built.front());
-    EXPECT_EQ(std::vector<std::string>(first, loaded.end()), built);
+    const auto first = std::find(loaded.begin(), loaded.end(), expected.front());
+    const std::vector<std::string> built(first, loaded.end());
+    ASSERT_EQ(built.size(), expected.size());
+    for (size_t i = 0; i < built.size(); ++i) {
+        SCOPED_TRACE(i);
+        // Pick modes are known by their base only; the others by their address too.
+        EXPECT_EQ(built[i].substr(0, expected[i].size()), expected[i]);
+    }
 
     CallLog::Clear();
     m->Unload();
-    const std::vector<std::string> destroyed = {
-        "-CreateMouseCallBack " + CallLog::AddressText(creation),
-        "-ParamBlockDesc2 " + CallLog::AddressText(block),
-        "-ParamMap2UserDlgProc " + CallLog::AddressText(parameters),
-        "-ClassDesc2 " + CallLog::AddressText(land),
-        "-ParamBlockDesc2 " + CallLog::AddressText(mapBlock),
-        "-ClassDesc2 " + CallLog::AddressText(map),
-    };
+    std::vector<std::string> destroyed;
+    for (auto b = built.rbegin(); b != built.rend(); ++b) {
+        destroyed.push_back(*b);
+        destroyed.back()[0] = '-';
+    }
     std::vector<std::string> unloaded = Lifetimes();
     unloaded.resize(std::min(unloaded.size(), destroyed.size()));
     EXPECT_EQ(unloaded, destroyed);

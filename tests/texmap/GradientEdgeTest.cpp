@@ -116,7 +116,9 @@ TEST_F(MapTest, TheBlockDescriptionDeclaresTheSeventeenParameters) {
             EXPECT_EQ(p.rangeHighF, r.high);
         } else if (r.type == TYPE_INT || r.type == TYPE_BOOL) {
             EXPECT_EQ(p.defInt, static_cast<int>(r.def));
-            if (p.hasRange) EXPECT_EQ(p.rangeHighI, static_cast<int>(r.high));
+            if (p.hasRange) {
+                EXPECT_EQ(p.rangeHighI, static_cast<int>(r.high));
+            }
         }
     }
     EXPECT_EQ(d->GetParamDef(kEdgeMarkerMap)->tableSize, 2);
