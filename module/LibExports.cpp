@@ -7,6 +7,7 @@
 #include "HostRelease.h"
 #include "ModuleInstance.h"
 #include "land/LandObjectClassDesc.h"
+#include "texmap/GradientEdgeClassDesc.h"
 
 namespace {
 
@@ -19,7 +20,9 @@ ClassDesc2* (*const kClassDescs[])() = {
     [] {
         return static_cast<ClassDesc2*>(GetLandObjectDesc());
     },       // 1: land object "Orvelt" (geometric object)
-    nullptr, // 2: edge-gradient texture map "OrveltBorder"
+    [] {
+        return static_cast<ClassDesc2*>(GetGradientEdgeDesc());
+    }, // 2: edge-gradient texture map "OrveltBorder" (texture map)
 };
 
 } // namespace

@@ -76,9 +76,15 @@ void INode::Detach() {
     parent_ = nullptr;
 }
 
-RefTargetHandle INode::GetReference(int i) { return i == 0 ? object_ : nullptr; }
+RefTargetHandle INode::GetReference(int i) {
+    return i == 0 ? object_ : i == 1 ? mtl_ : nullptr;
+}
 
 void INode::SetReference(int i, RefTargetHandle t) {
+    if (i == 1) {
+        mtl_ = t;
+        return;
+    }
     if (i != 0) return;
     object_ = dynamic_cast<Object*>(t);
     std::lock_guard<std::mutex> lock(evalMutex_);
@@ -94,8 +100,9 @@ RefResult INode::NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTa
         return REF_STOP;
     }
     case REFMSG_CHANGE: {
+        // A change of the material leaves the object's state as it is.
         std::lock_guard<std::mutex> lock(evalMutex_);
-        worldState_ = ObjectState();
+        if (hTarget != mtl_ || !mtl_) worldState_ = ObjectState();
         redrawNeeded_ = true;
         return REF_SUCCEED;
     }

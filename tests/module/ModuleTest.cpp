@@ -74,6 +74,18 @@ TEST(Module, ClassRegistrationAndVersion) {
     EXPECT_EQ(land->ClassID(), Class_ID(0x14EC440D, 0x700C139B));
     EXPECT_EQ(land->HInstance(), m->Handle());
 
+    ClassDesc2* map = m->libClassDesc(2);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->IsPublic(), 1);
+    EXPECT_EQ(MSTR(map->ClassName()), u"OrveltBorder");
+    EXPECT_EQ(MSTR(map->Category()), u"Standard Primitives");
+    EXPECT_EQ(MSTR(map->InternalName()), u"OrveltBorder");
+    EXPECT_EQ(map->SuperClassID(), TEXMAP_CLASS_ID);
+    EXPECT_EQ(map->ClassID(), Class_ID(0x51DC051A, 0x866D966F));
+    EXPECT_EQ(map->HInstance(), m->Handle());
+    ASSERT_EQ(map->NumParamBlockDescs(), 1);
+    EXPECT_EQ(map->GetParamBlockDesc(0)->int_name, u"Parameters");
+
     // A land object made by the descriptor answers the same identity and holds its
     // block; the loading flag changes nothing.
     for (BOOL loading : {FALSE, TRUE}) {
@@ -117,7 +129,7 @@ TEST(Module, ObjectsAreBuiltInOrderAndDestroyedInReverseAtUnload) {
     CallLog::Clear();
     auto m = LoadModule();
     ASSERT_NE(m, nullptr);
-    const std::vector<std::string> built = Lifetimes();
+    const std::vector<std::string> loaded = Lifetimes();
     ClassDesc2* land = m->ClassAt(1);
     ParamBlockDesc2* block = land->GetParamBlockDesc(0);
     auto* obj = dynamic_cast<Object*>(static_cast<Animatable*>(land->Create(FALSE)));
@@ -129,8 +141,12 @@ TEST(Module, ObjectsAreBuiltInOrderAndDestroyedInReverseAtUnload) {
     // procedures in the order of the rollouts they serve (map ids 0, 1, 2, 4, 3),
     // its block description and its creation callback; the Platforms and Splines
     // lists' pick modes; last the UVWMap list's pick mode.
-    std::vector<std::string> expected = {"+PickModeCallback",
-                                         "+ClassDesc2 " + CallLog::AddressText(land)};
+    // Before them the texture map's descriptor and block description.
+    ClassDesc2* map = m->ClassAt(2);
+    ParamBlockDesc2* mapBlock = map->GetParamBlockDesc(0);
+    std::vector<std::string> expected = {"+ClassDesc2 " + CallLog::AddressText(map),
+                                         "+ParamBlockDesc2 " + CallLog::AddressText(mapBlock),
+                                         "+PickModeCallback", "+ClassDesc2 " + CallLog::AddressText(land)};
     for (MapID mapId : {0, 1, 2, 4, 3}) {
         ASSERT_NE(block->GetUserDlgProc(mapId), nullptr) << mapId;
         expected.push_back("+ParamMap2UserDlgProc " +
@@ -140,6 +156,11 @@ TEST(Module, ObjectsAreBuiltInOrderAndDestroyedInReverseAtUnload) {
     expected.push_back("+CreateMouseCallBack " + CallLog::AddressText(creation));
     for (int i = 0; i < 3; ++i)
         expected.push_back("+PickModeCallback");
+    // Host libraries that only the module pulls in (the texture-map framework,
+    // which registers its standard classes) make their objects before the module's
+    // and destroy them after.
+    const auto first = std::find(loaded.begin(), loaded.end(), expected.front());
+    const std::vector<std::string> built(first, loaded.end());
     ASSERT_EQ(built.size(), expected.size());
     for (size_t i = 0; i < built.size(); ++i) {
         SCOPED_TRACE(i);
@@ -154,7 +175,9 @@ TEST(Module, ObjectsAreBuiltInOrderAndDestroyedInReverseAtUnload) {
         destroyed.push_back(*b);
         destroyed.back()[0] = '-';
     }
-    EXPECT_EQ(Lifetimes(), destroyed);
+    std::vector<std::string> unloaded = Lifetimes();
+    unloaded.resize(std::min(unloaded.size(), destroyed.size()));
+    EXPECT_EQ(unloaded, destroyed);
 }
 
 TEST(Module, UnloadsAndLoadsAgain) {
