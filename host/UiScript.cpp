@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "MaterialEditorScript.h"
 #include "land/NodeListBoxView.h"
 #include "platform/base/MString.h"
 #include "platform/core/Interface.h"
@@ -93,6 +94,11 @@ bool ParseAction(const std::vector<std::string>& w, UiAction& a, std::string& wh
             a.kind = UiAction::RightClickViewport;
             return true;
         }
+        if (verb == "rightclick" && n == 5) {
+            a.kind = UiAction::RightClick;
+            a.rollout = w[1];
+            return controlId(2) && ParsePixel(w, 3, a, what);
+        }
         if (n != 3) {
             what = verb + " needs a rollout and a control id" +
                    (verb == "rightclick" ? std::string(", or the word viewport") : "");
@@ -171,7 +177,10 @@ bool ParseAction(const std::vector<std::string>& w, UiAction& a, std::string& wh
         }
         return true;
     }
-    what = "unknown action '" + verb + "' (click, rightclick, pick, row, type, drag, key)";
+    if (IsMaterialEditorVerb(verb)) return ParseMaterialEditorAction(w, a, what);
+    what = "unknown action '" + verb +
+           "' (click, rightclick, pick, row, type, drag, key, press, move, release, color, drop, "
+           "choose)";
     return false;
 }
 
@@ -190,19 +199,16 @@ const NodeListFamily* ListFamily(HWND hwnd) {
 }
 
 bool RunAction(const UiAction& a, UiRunRecord& record, std::string& what) {
-    RolloutPanel* panel = GetCommandPanel();
     HWND rollout = nullptr;
     if (!a.rollout.empty()) {
-        const int index = panel->FindRollout(MStrFromUtf8(a.rollout).c_str());
-        rollout = panel->GetRolloutWindow(index);
+        rollout = FindScriptRollout(a.rollout);
         if (!rollout) {
             what = "no rollout \"" + a.rollout + "\" is open";
             return false;
         }
     }
     HWND control = nullptr;
-    if (a.kind == UiAction::Click || a.kind == UiAction::RightClick || a.kind == UiAction::Type ||
-        a.kind == UiAction::Drag) {
+    if (!a.rollout.empty() && a.kind != UiAction::Row) {
         control = GetDlgItem(rollout, a.control);
         if (!control) {
             what = "the rollout \"" + a.rollout + "\" has no control " + std::to_string(a.control);
@@ -215,7 +221,10 @@ bool RunAction(const UiAction& a, UiRunRecord& record, std::string& what) {
         record.clicks.emplace_back(a.rollout, a.control);
         return true;
     case UiAction::RightClick:
-        UserClickControl(control, MouseButton::Right);
+        if (a.x >= 0)
+            UserRightClick(control, a.x, a.y);
+        else
+            UserClickControl(control, MouseButton::Right);
         return true;
     case UiAction::RightClickViewport:
         UserRightClickViewport();
@@ -264,6 +273,8 @@ bool RunAction(const UiAction& a, UiRunRecord& record, std::string& what) {
     case UiAction::Key:
         UserKeyPress(a.number);
         return true;
+    default:
+        return RunMaterialEditorAction(a, control, what);
     }
     return true;
 }
