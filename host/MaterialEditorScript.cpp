@@ -75,18 +75,8 @@ bool ParseMaterialEditorAction(const std::vector<std::string>& w, UiAction& a, s
         a.kind = verb == "press"  ? UiAction::Press
                  : verb == "move" ? UiAction::Move
                                   : UiAction::Release;
-        if (!ControlWord(w, a, what) || !ParsePixel(w, 3, a, what)) return false;
-        for (size_t i = 5; i < n; ++i) {
-            if (w[i] == "shift")
-                a.shift = true;
-            else if (w[i] == "ctrl")
-                a.ctrl = true;
-            else {
-                what = "unexpected '" + w[i] + "' after the pixel (shift or ctrl)";
-                return false;
-            }
-        }
-        return true;
+        return ControlWord(w, a, what) && ParsePixel(w, 3, a, what) &&
+               ParseHeldKeys(w, 5, "the pixel", a, what);
     }
     if (verb == "color") {
         a.kind = UiAction::Color;

@@ -80,6 +80,25 @@ int KeyCode(const std::string& name) {
     return 0;
 }
 
+} // namespace
+
+bool ParseHeldKeys(const std::vector<std::string>& w, size_t from, const std::string& after,
+                   UiAction& a, std::string& what) {
+    for (size_t i = from; i < w.size(); ++i) {
+        if (w[i] == "shift")
+            a.shift = true;
+        else if (w[i] == "ctrl")
+            a.ctrl = true;
+        else {
+            what = "unexpected '" + w[i] + "' after " + after + " (shift or ctrl)";
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
 // The action of one line's words; false with what is wrong.
 bool ParseAction(const std::vector<std::string>& w, UiAction& a, std::string& what) {
     const std::string& verb = w[0];
@@ -128,17 +147,7 @@ bool ParseAction(const std::vector<std::string>& w, UiAction& a, std::string& wh
             what = "'" + w[2] + "' is not a row number (0 to 199)";
             return false;
         }
-        for (size_t i = 3; i < n; ++i) {
-            if (w[i] == "shift")
-                a.shift = true;
-            else if (w[i] == "ctrl")
-                a.ctrl = true;
-            else {
-                what = "unexpected '" + w[i] + "' after the row number (shift or ctrl)";
-                return false;
-            }
-        }
-        return true;
+        return ParseHeldKeys(w, 3, "the row number", a, what);
     }
     if (verb == "type") {
         if (n != 4) {

@@ -66,6 +66,10 @@ struct UiScript {
     std::vector<UiAction> actions;
 };
 
+// The words w[from] on, each "shift" or "ctrl", into the action's keys; false with
+// what is wrong ("unexpected 'x' after AFTER (shift or ctrl)").
+bool ParseHeldKeys(const std::vector<std::string>& w, size_t from, const std::string& after,
+                   UiAction& a, std::string& what);
 // Reads a script's text; false with "FILE:line: what" in error.
 bool ParseUiScript(const std::string& file, const std::string& text, UiScript& script,
                    std::string& error);
