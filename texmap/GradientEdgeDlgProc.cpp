@@ -18,7 +18,9 @@
 
 namespace {
 
-constexpr UINT kSpinnerChanged = 0x658; // the host's three spinner notifications
+// The host's third spinner notification beside CC_SPINNER_CHANGE and
+// CC_SPINNER_BUTTONUP.
+constexpr UINT kSpinnerChanged = 0x658;
 constexpr float kWorldLimit = 10000000.0f;
 // Below this Distance the map is off, and a world position cannot be turned back
 // into a ramp position.

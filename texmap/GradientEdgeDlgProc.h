@@ -121,8 +121,8 @@ class GradientEdgeDlgProc : public ParamMap2UserDlgProc,
     // The selected marker's position as spinner 309 shows it (world: times the
     // map's Distance).
     float shownPosition(const RampMarker& m) const;
-    // Links edit 300 to spinner 309 for the current mode with its limits, and
-    // shows the position (with or without notification).
+    // Links edit 300 to spinner 309 for the current mode with its limits (relink),
+    // then shows the position (with or without notification).
     void showPosition(const RampMarker& m, bool relink, BOOL notify);
     // Writes a field of the selected marker (through edit) and publishes it.
     template <class Edit> bool editSelected(Edit&& edit);
