@@ -1,6 +1,16 @@
 // Conversions and clones of the built-in objects.
 #include "Object.h"
 
+#include <string>
+
+#include "../base/CallLog.h"
+
+void Object::UpdateValidity(int chanNum, Interval v) {
+    CallLog::Record("UpdateValidity", "chan=" + std::to_string(chanNum) + " [" +
+                                          std::to_string(v.Start()) + ", " +
+                                          std::to_string(v.End()) + "]");
+}
+
 TriObject* CreateNewTriObject() { return new TriObject; }
 
 Object* TriObject::ConvertToType(TimeValue t, Class_ID obtype) {

@@ -348,7 +348,8 @@ TEST(CommandsTest, InfoTellsWhatTheHostLearnsFromTheModule) {
     std::snprintf(word, sizeof word, "version word: 0x%08X (host release %d,", VersionWord(KESTRUM_HOST_RELEASE),
                   KESTRUM_HOST_RELEASE);
     for (const std::string& line : {std::string("description: Kestrum\n"), std::string(word), std::string("classes: 3\n"),
-                                    std::string("  0: (no class)\n"),
+                                    std::string("  0: \"Orvelt\", super class 0x00000820, class id (0x14292E5E, "
+                                                "0x16395A25), category \"\"\n"),
                                     std::string("  1: \"Orvelt\", super class 0x00000010, class id (0x14EC440D, "
                                                 "0x700C139B), category \"Orvelt\"\n")})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;

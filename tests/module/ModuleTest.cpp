@@ -64,6 +64,18 @@ TEST(Module, ClassRegistrationAndVersion) {
     for (int i : {-1, 3, 1000})
         EXPECT_EQ(m->libClassDesc(i), nullptr) << i;
 
+    // Both classes are "Orvelt", told apart by super class and class id; the
+    // modifier's category is empty.
+    ClassDesc2* conform = m->libClassDesc(0);
+    ASSERT_NE(conform, nullptr);
+    EXPECT_EQ(conform->IsPublic(), 1);
+    EXPECT_EQ(MSTR(conform->ClassName()), u"Orvelt");
+    EXPECT_EQ(MSTR(conform->Category()), u"");
+    EXPECT_EQ(MSTR(conform->InternalName()), u"Orvelt");
+    EXPECT_EQ(conform->SuperClassID(), WSM_CLASS_ID);
+    EXPECT_EQ(conform->ClassID(), Class_ID(0x14292E5E, 0x16395A25));
+    EXPECT_EQ(conform->HInstance(), m->Handle());
+
     ClassDesc2* land = m->libClassDesc(1);
     ASSERT_NE(land, nullptr);
     EXPECT_EQ(land->IsPublic(), 1);
@@ -74,17 +86,18 @@ TEST(Module, ClassRegistrationAndVersion) {
     EXPECT_EQ(land->ClassID(), Class_ID(0x14EC440D, 0x700C139B));
     EXPECT_EQ(land->HInstance(), m->Handle());
 
-    // A land object made by the descriptor answers the same identity and holds its
+    // An object made by either descriptor answers the same identity and holds its
     // block; the loading flag changes nothing.
-    for (BOOL loading : {FALSE, TRUE}) {
-        auto* obj = dynamic_cast<Object*>(static_cast<Animatable*>(land->Create(loading)));
-        ASSERT_NE(obj, nullptr);
-        EXPECT_EQ(obj->ClassID(), land->ClassID());
-        EXPECT_EQ(obj->SuperClassID(), land->SuperClassID());
-        ASSERT_NE(obj->GetParamBlock(0), nullptr);
-        EXPECT_EQ(obj->GetParamBlock(0)->GetDesc(), land->GetParamBlockDesc(0));
-        obj->DeleteThis();
-    }
+    for (ClassDesc2* cd : {conform, land})
+        for (BOOL loading : {FALSE, TRUE}) {
+            auto* obj = dynamic_cast<BaseObject*>(static_cast<Animatable*>(cd->Create(loading)));
+            ASSERT_NE(obj, nullptr);
+            EXPECT_EQ(obj->ClassID(), cd->ClassID());
+            EXPECT_EQ(obj->SuperClassID(), cd->SuperClassID());
+            ASSERT_NE(obj->GetParamBlock(0), nullptr);
+            EXPECT_EQ(obj->GetParamBlock(0)->GetDesc(), cd->GetParamBlockDesc(0));
+            obj->DeleteThis();
+        }
 }
 
 TEST(Module, NothingNeedsTheHandleBeforeAttachAndThreadsStopAtAttach) {
@@ -117,6 +130,8 @@ TEST(Module, ObjectsAreBuiltInOrderAndDestroyedInReverseAtUnload) {
     CallLog::Clear();
     auto m = LoadModule();
     ASSERT_NE(m, nullptr);
+    ClassDesc2* conform = m->ClassAt(0);
+    ParamBlockDesc2* conformBlock = conform->GetParamBlockDesc(0);
     ClassDesc2* land = m->ClassAt(1);
     ParamBlockDesc2* block = land->GetParamBlockDesc(0);
     ParamMap2UserDlgProc* parameters = block->GetUserDlgProc(3);
@@ -127,6 +142,8 @@ TEST(Module, ObjectsAreBuiltInOrderAndDestroyedInReverseAtUnload) {
     ASSERT_NE(creation, nullptr);
     obj->DeleteThis();
     const std::vector<std::string> built = {
+        "+ClassDesc2 " + CallLog::AddressText(conform),
+        "+ParamBlockDesc2 " + CallLog::AddressText(conformBlock),
         "+ClassDesc2 " + CallLog::AddressText(land),
         "+ParamMap2UserDlgProc " + CallLog::AddressText(parameters),
         "+ParamBlockDesc2 " + CallLog::AddressText(block),
@@ -141,6 +158,8 @@ TEST(Module, ObjectsAreBuiltInOrderAndDestroyedInReverseAtUnload) {
         "-ParamBlockDesc2 " + CallLog::AddressText(block),
         "-ParamMap2UserDlgProc " + CallLog::AddressText(parameters),
         "-ClassDesc2 " + CallLog::AddressText(land),
+        "-ParamBlockDesc2 " + CallLog::AddressText(conformBlock),
+        "-ClassDesc2 " + CallLog::AddressText(conform),
     };
     EXPECT_EQ(Lifetimes(), destroyed);
 }
