@@ -36,7 +36,9 @@ Class_ID Kestrum::ClassID() {
 }
 
 void Kestrum::SetReference(int i, RefTargetHandle rtarg) {
-    if (i == 0) pblock = dynamic_cast<IParamBlock2*>(rtarg);
+    if (i != 0) return;
+    auto* pb = dynamic_cast<IParamBlock2*>(rtarg);
+    pblock = pb && pb->GetDesc() == &kestrumParamBlockDesc ? pb : nullptr;
 }
 
 ReferenceTarget* Kestrum::Clone(RemapDir& remap) {

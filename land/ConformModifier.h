@@ -53,8 +53,8 @@ class Kestrum : public WSModifier {
     }
     int NumRefs() override { return 1; }
     RefTargetHandle GetReference(int i) override { return i == 0 ? pblock : nullptr; }
-    // Index 0 stores the target as the block (a target that is no block stores
-    // null); other indices are ignored.
+    // Index 0 stores the target as the block (a target that is not a block of the
+    // modifier's description stores null); other indices are ignored.
     void SetReference(int i, RefTargetHandle rtarg) override;
     RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID,
                                RefMessage message, BOOL propagate) override {

@@ -76,13 +76,19 @@ PipelineState Evaluate(Object* obj, TimeValue t, INode* node, std::vector<Pipeli
         return s;
     }
     s = Evaluate(derived->GetObjRef(), t, node, steps, depth + 1);
-    for (int i = derived->NumModifiers() - 1; i >= 0; --i) {
-        Modifier* mod = derived->GetModifier(i);
-        if (!mod) {
-            if (steps) steps->push_back(PipelineStep{});
-            continue;
+    try {
+        for (int i = derived->NumModifiers() - 1; i >= 0; --i) {
+            Modifier* mod = derived->GetModifier(i);
+            if (!mod) {
+                if (steps) steps->push_back(PipelineStep{});
+                continue;
+            }
+            Apply(s, mod, *derived->GetModContext(i), t, node, steps);
         }
-        Apply(s, mod, *derived->GetModContext(i), t, node, steps);
+    } catch (...) {
+        // What the pipeline made goes with the failed evaluation.
+        if (s.owned) s.owned->DeleteThis();
+        throw;
     }
     return s;
 }

@@ -127,6 +127,7 @@ struct PipelineState {
 // Evaluates obj (a derived object's stack, or a plain object's Eval) at t for the
 // node being evaluated (null: none). One step per modifier slot is appended to
 // steps when given, in the order they ran. Answers a null state for a null object.
-// Exceptions from the objects, modifiers and conversions are not caught here.
+// An exception from an object, a modifier or a conversion passes on, after the
+// objects the evaluation made are deleted.
 PipelineState EvalPipeline(Object* obj, TimeValue t, INode* node,
                            std::vector<PipelineStep>* steps = nullptr);
