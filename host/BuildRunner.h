@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "ModifierScene.h"
 #include "platform/core/Interface.h"
 
 class Object;
@@ -24,6 +25,7 @@ struct BuildStats {
     std::vector<std::pair<std::string, double>> stepSeconds;
     long peakMemoryKB = 0;
     std::vector<ProgressCall> progress; // as the host received them
+    std::vector<ModifiedNodeStats> modifiedNodes; // nodes carrying modifiers, depth first
 };
 
 // Whether the button was pressed: false, with nothing run, for an object that is

@@ -16,6 +16,7 @@
 
 #include "BuildRunner.h"
 #include "DemoScene.h"
+#include "ModifierScene.h"
 #include "ModuleHost.h"
 #include "ObjIO.h"
 #include "SceneFile.h"
@@ -198,6 +199,31 @@ bool writeMeshOutputs(const fs::path& dir, Object* land, std::string& error) {
            writeAtomically(dir / "outline.obj", outline.str(), error);
 }
 
+// DIR/nodes/NAME.obj of every node that carries modifiers, with their statistics
+// (ModifierScene.h).
+bool writeModifiedNodes(const fs::path& dir, BuildStats& stats, std::string& error) {
+    const auto files = ModifiedNodeFiles(GetCOREInterface()->GetRootNode(), stats.modifiedNodes);
+    if (files.empty()) return true;
+    std::error_code ec;
+    fs::create_directories(dir / "nodes", ec);
+    if (ec || !fs::is_directory(dir / "nodes")) {
+        error = "cannot create the folder " + (dir / "nodes").string();
+        return false;
+    }
+    for (const auto& [name, content] : files)
+        if (!writeAtomically(dir / name, content, error)) return false;
+    return true;
+}
+
+// One line per node that carries modifiers.
+void printModifiedNodes(std::ostream& out, const fs::path& dir, const BuildStats& stats) {
+    for (const ModifiedNodeStats& n : stats.modifiedNodes) {
+        char line[64];
+        std::snprintf(line, sizeof line, " vertices, %.3f s in its modifiers -> ", n.modifierSeconds);
+        out << n.name << ": " << n.vertices << line << (dir / n.file).string() << "\n";
+    }
+}
+
 bool makeOutDir(const Options& opt, std::ostream& err) {
     std::error_code ec;
     fs::create_directories(opt.outDir, ec);
@@ -259,12 +285,19 @@ int buildScene(const Options& opt, std::ostream& out, std::ostream& err) {
             status = 2;
         }
     }
+    // The nodes' modifiers go on once the terrain stands, as the user drapes objects.
+    std::string modifierError;
+    if (status == 0 && !ApplyModifiers(scene.modifiers, module, modifierError)) {
+        err << "kestrum: " << modifierError << "\n";
+        status = 2;
+    }
 
     std::string error;
     const fs::path dir = opt.outDir;
     if (status == 0) {
         if (ok) {
-            if (!writeMeshOutputs(dir, land, error)) status = 2;
+            if (!writeMeshOutputs(dir, land, error) || !writeModifiedNodes(dir, stats, error))
+                status = 2;
         } else {
             err << "kestrum: no height line of the Spline_Node list yields a segment; nothing was built\n";
             status = 1;
@@ -282,6 +315,7 @@ int buildScene(const Options& opt, std::ostream& out, std::ostream& err) {
                       scene.landName.c_str(), stats.vertexCount, stats.faceCount, stats.contourCount,
                       stats.triangleRan ? " (re-triangulated)" : "", total, dir.string().c_str());
         out << line << "\n";
+        printModifiedNodes(out, dir, stats);
     }
     // The scene's objects go before the module that made them.
     ip->Reset();
@@ -325,13 +359,15 @@ int openScene(const Options& opt, std::ostream& out, std::ostream& err) {
         stats.result = true;
         land->PolygonCount(0, stats.faceCount, stats.vertexCount);
         const fs::path dir = opt.outDir;
-        if (!writeMeshOutputs(dir, land, error) || !writeAtomically(dir / "stats.json", StatsToJson(stats), error)) {
+        if (!writeMeshOutputs(dir, land, error) || !writeModifiedNodes(dir, stats, error) ||
+            !writeAtomically(dir / "stats.json", StatsToJson(stats), error)) {
             err << "kestrum: " << error << "\n";
             status = 2;
         } else {
             out << MStrToUtf8(node->GetName()) << ": " << stats.vertexCount << " vertices, " << stats.faceCount
                 << " faces loaded from " << opt.input << " (the outline is empty until the next build or re-mapping) -> "
                 << dir.string() << "\n";
+            printModifiedNodes(out, dir, stats);
         }
     }
     ip->Reset();

@@ -62,6 +62,8 @@ public:
         }
         if (!root.contains("land")) fail("", "missing \"land\"");
         readLand(root["land"], out);
+        out.modifiers = std::move(modifiers_);
+        ResolveModifierSpecs(out.modifiers, scene_);
         return out;
     }
 
@@ -111,7 +113,7 @@ private:
     }
 
     INode* readNode(const json& j, const std::string& where) {
-        expectObject(j, where, {"name", "transform", "hidden", "shape", "mesh"});
+        expectObject(j, where, {"name", "transform", "hidden", "shape", "mesh", "modifiers"});
         if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty())
             fail(dot(where, "name"), "expected a non-empty name");
         const std::string name = j["name"].get<std::string>();
@@ -128,6 +130,9 @@ private:
             node->Hide(j["hidden"].get<bool>());
         }
         byName_[name] = node;
+        if (j.contains("modifiers"))
+            ReadModifierSpecs(j["modifiers"], path_.string() + ": " + dot(where, "modifiers"), node,
+                              modifiers_);
         return node;
     }
 
@@ -286,6 +291,7 @@ private:
     std::filesystem::path path_;
     Scene& scene_;
     std::map<std::string, INode*> byName_;
+    std::vector<ModifierSpec> modifiers_;
 };
 
 }  // namespace

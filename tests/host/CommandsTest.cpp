@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +108,8 @@ TEST_P(BadSceneTest, IsRefusedWithItsPlaceAndStatusTwo) {
 }
 
 const std::string kLine = R"({"name": "L", "shape": {"lines": [{"points": [[0,0,0],[10,0,1]]}]}})";
+// A mesh node without its closing brace, for keys to follow.
+const std::string kMeshNode = R"({"name": "M", "mesh": {"vertices": [[0,0,0]], "faces": []})";
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, BadSceneTest,
@@ -137,7 +140,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "land.Platform_Node[0].Slope: unknown key"},
         BadScene{"FaceOutOfRange",
                  R"({"nodes": [{"name": "M", "mesh": {"vertices": [[0,0,0]], "faces": [[0,1,2]]}}], "land": {}})",
-                 "nodes[0].mesh.faces[0]: vertex index out of range"}),
+                 "nodes[0].mesh.faces[0]: vertex index out of range"},
+        BadScene{"ModifiersNotAList", R"({"nodes": [)" + kMeshNode + R"(, "modifiers": {}}], "land": {}})",
+                 "nodes[0].modifiers: expected a list of modifiers"},
+        BadScene{"UnknownModifierClass",
+                 R"({"nodes": [)" + kMeshNode + R"(, "modifiers": [{"class": "bend"}]}], "land": {}})",
+                 "nodes[0].modifiers[0].class: unknown modifier class \"bend\""},
+        BadScene{"UnknownModifierKey",
+                 R"({"nodes": [)" + kMeshNode + R"(, "modifiers": [{"class": "conform", "Height": 3}]}], "land": {}})",
+                 "nodes[0].modifiers[0].Height: unknown key"},
+        BadScene{"UnknownPickedNode",
+                 R"({"nodes": [)" + kMeshNode +
+                     R"(, "modifiers": [{"class": "conform", "Land_Object": "Nope"}]}], "land": {}})",
+                 "nodes[0].modifiers[0].Land_Object: no node is named \"Nope\""}),
     [](const ::testing::TestParamInfo<BadScene>& i) { return std::string(i.param.name); });
 
 TEST(CommandsTest, BadObjFileNamesItsLine) {
@@ -301,6 +316,62 @@ TEST(CommandsTest, BuildThroughTheModuleWritesWhatTheEngineRoadWrites) {
     }
 }
 
+// The OBJ file's vertices.
+std::vector<Point3> objVertices(const std::string& text) {
+    std::vector<Point3> out;
+    std::istringstream lines(text);
+    for (std::string l; std::getline(lines, l);)
+        if (l.rfind("v ", 0) == 0) {
+            Point3 p;
+            std::istringstream(l.substr(2)) >> p.x >> p.y >> p.z;
+            out.push_back(p);
+        }
+    return out;
+}
+
+TEST(CommandsTest, NodesWithModifiersAreWrittenDrapedInWorldSpace) {
+    // A sheet draped onto the land object, one whose modifier picks a mesh (it stays
+    // as it is), both moved by their transforms.
+    auto scene = nlohmann::json::parse(kSmallScene);
+    const nlohmann::json sheet = {{"vertices", {{30, 30, 0}, {70, 30, 0}, {70, 70, 0}, {30, 70, 0}}},
+                                  {"faces", {{0, 1, 2}, {0, 2, 3}}}};
+    scene["nodes"].push_back({{"name", "Sheet/1"},
+                              {"transform", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {5, 0, 100}}},
+                              {"mesh", sheet},
+                              {"modifiers", {{{"class", "conform"}, {"Land_Object", "Site"}}}}});
+    scene["nodes"].push_back({{"name", "Flat"},
+                              {"transform", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 100}}},
+                              {"mesh", sheet},
+                              {"modifiers", {{{"class", "conform"}, {"Land_Object", "Pad"}}}}});
+    TempDir dir;
+    writeFile(dir.path / "scene.json", scene.dump());
+    RunResult r = run({"build", (dir.path / "scene.json").string(), "--out", (dir.path / "out").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Sheet/1: 4 vertices"), std::string::npos) << r.out;
+
+    const std::vector<Point3> draped = objVertices(readFile(dir.path / "out" / "nodes" / "Sheet_1.obj"));
+    const std::vector<Point3> flat = objVertices(readFile(dir.path / "out" / "nodes" / "Flat.obj"));
+    ASSERT_EQ(draped.size(), 4u);
+    ASSERT_EQ(flat.size(), 4u);
+    float low = 1e30f, high = -1e30f;
+    for (const Point3& t : objVertices(readFile(dir.path / "out" / "terrain.obj"))) {
+        low = std::min(low, t.z);
+        high = std::max(high, t.z);
+    }
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(draped[i].x, (i == 0 || i == 3 ? 30.0f : 70.0f) + 5.0f);
+        EXPECT_GT(draped[i].z, low);
+        EXPECT_LT(draped[i].z, high);
+        EXPECT_EQ(flat[i].z, 100.0f);
+    }
+    auto stats = nlohmann::json::parse(readFile(dir.path / "out" / "stats.json"));
+    ASSERT_EQ(stats["modified_nodes"].size(), 2u);
+    EXPECT_EQ(stats["modified_nodes"][0]["name"], "Sheet/1");
+    EXPECT_EQ(stats["modified_nodes"][0]["file"], "nodes/Sheet_1.obj");
+    EXPECT_EQ(stats["modified_nodes"][0]["vertices"], 4);
+    EXPECT_GE(stats["modified_nodes"][0]["modifier_seconds"].get<double>(), 0.0);
+}
+
 TEST(CommandsTest, OpenWritesTheSavedTerrainWithAnEmptyOutline) {
     TempDir dir;
     const fs::path scene = dir.path / "scene.json";
@@ -316,6 +387,10 @@ TEST(CommandsTest, OpenWritesTheSavedTerrainWithAnEmptyOutline) {
     auto built = nlohmann::json::parse(readFile(dir.path / "built" / "stats.json"));
     EXPECT_EQ(stats["faces"], built["faces"]);
     EXPECT_EQ(stats["vertices"], built["vertices"]);
+    // The demo's path keeps its modifier and its pick.
+    EXPECT_EQ(stats["modified_nodes"][0]["name"], "Path");
+    EXPECT_EQ(readFile(dir.path / "opened" / "nodes" / "Path.obj"),
+              readFile(dir.path / "built" / "nodes" / "Path.obj"));
 }
 
 TEST(CommandsTest, OpenRefusesWhatIsNoUsableSceneFile) {
