@@ -170,8 +170,8 @@ std::vector<INode*> NodesWithModifiers(INode* root) {
     return out;
 }
 
-std::vector<std::pair<std::string, std::string>> ModifiedNodeFiles(
-    INode* root, std::vector<ModifiedNodeStats>& stats) {
+std::vector<std::pair<std::string, std::string>>
+ModifiedNodeFiles(INode* root, std::vector<ModifiedNodeStats>& stats) {
     std::vector<std::pair<std::string, std::string>> files;
     std::set<std::string> taken;
     for (INode* node : NodesWithModifiers(root)) {

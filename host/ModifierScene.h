@@ -78,5 +78,5 @@ std::vector<INode*> NodesWithModifiers(INode* root);
 // node in depth-first order, with the node's statistics in `stats`. A node whose
 // world state is no triangle mesh and does not convert to one gets an OBJ file
 // without vertices.
-std::vector<std::pair<std::string, std::string>> ModifiedNodeFiles(
-    INode* root, std::vector<ModifiedNodeStats>& stats);
+std::vector<std::pair<std::string, std::string>>
+ModifiedNodeFiles(INode* root, std::vector<ModifiedNodeStats>& stats);

@@ -63,7 +63,12 @@ public:
         if (!root.contains("land")) fail("", "missing \"land\"");
         readLand(root["land"], out);
         out.modifiers = std::move(modifiers_);
-        ResolveModifierSpecs(out.modifiers, scene_);
+        try {
+            ResolveModifierSpecs(out.modifiers, scene_);
+        } catch (...) {
+            out.landBlock->DeleteThis();
+            throw;
+        }
         return out;
     }
 

@@ -15,6 +15,10 @@ void* KestrumClassDesc::Create(BOOL loading) {
     return mod ? static_cast<Animatable*>(mod) : nullptr;
 }
 
-HINSTANCE KestrumClassDesc::HInstance() { return GetModuleInstance(); }
+HINSTANCE KestrumClassDesc::HInstance() {
+    return GetModuleInstance();
+}
 
-KestrumClassDesc* GetKestrumDesc() { return &kestrumClassDesc; }
+KestrumClassDesc* GetKestrumDesc() {
+    return &kestrumClassDesc;
+}

@@ -41,7 +41,8 @@ void Apply(PipelineState& s, Modifier* mod, ModContext& mc, TimeValue t, INode* 
     step.modifier = mod;
     Object* cur = s.os.obj;
     const Class_ID input = mod->InputType();
-    Object* converted = cur && cur->CanConvertToType(input) ? cur->ConvertToType(t, input) : nullptr;
+    Object* converted =
+        cur && cur->CanConvertToType(input) ? cur->ConvertToType(t, input) : nullptr;
     if (converted && converted == cur && cur != s.owned) converted = CopyOf(cur);
     if (converted) {
         // A copy made while the state still holds the previous object.
@@ -158,7 +159,7 @@ void IDerivedObject::DeleteModifier(int index) {
 }
 
 RefResult IDerivedObject::ReferenceObject(Object* obj) {
-    for (Object* below = obj; below; ) {
+    for (Object* below = obj; below;) {
         if (below == this) return REF_FAIL;
         auto* d = dynamic_cast<IDerivedObject*>(below);
         below = d ? d->GetObjRef() : nullptr;
@@ -202,7 +203,8 @@ RefResult IDerivedObject::NotifyRefChanged(const Interval& changeInt, RefTargetH
     for (int i = 0; i < NumModifiers(); ++i)
         if (mods_[i].mod == hTarget) above = i;
     for (int i = 0; i < above; ++i)
-        if (mods_[i].mod) mods_[i].mod->NotifyInputChanged(changeInt, partID, message, mods_[i].mc.get());
+        if (mods_[i].mod)
+            mods_[i].mod->NotifyInputChanged(changeInt, partID, message, mods_[i].mc.get());
     return REF_SUCCEED;
 }
 

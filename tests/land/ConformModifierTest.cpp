@@ -168,22 +168,25 @@ TEST_P(PassThroughTest, LeavesTheObjectAsItCame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Conform, PassThroughTest,
-    ::testing::Values(
-        PassCase{"NothingPicked", [](ConformTest&) -> INode* { return nullptr; }},
-        PassCase{"ABoxPicked", [](ConformTest&) { return AddTriObjectNode({{0, 0, 0}}, {}); }},
-        PassCase{"ALandNodeCarryingItsOwnModifier",
-                 [](ConformTest& t) {
-                     // Its object reference becomes a derived object over the land object.
-                     GetCOREInterface()->AddModifier(*t.landNode, *new Untouched);
-                     return t.landNode;
-                 }},
-        PassCase{"ADeletedLandNode",
-                 [](ConformTest& t) {
-                     INode* n = t.landNode;
-                     t.Pick(n);
-                     TheScene().DeleteNode(n);
-                     return static_cast<INode*>(nullptr);
-                 }}),
+    ::testing::Values(PassCase{"NothingPicked", [](ConformTest&) -> INode* { return nullptr; }},
+                      PassCase{"ABoxPicked",
+                               [](ConformTest&) {
+                                   return AddTriObjectNode({{0, 0, 0}}, {});
+                               }},
+                      PassCase{"ALandNodeCarryingItsOwnModifier",
+                               [](ConformTest& t) {
+                                   // Its object reference becomes a derived object over the land
+                                   // object.
+                                   GetCOREInterface()->AddModifier(*t.landNode, *new Untouched);
+                                   return t.landNode;
+                               }},
+                      PassCase{"ADeletedLandNode",
+                               [](ConformTest& t) {
+                                   INode* n = t.landNode;
+                                   t.Pick(n);
+                                   TheScene().DeleteNode(n);
+                                   return static_cast<INode*>(nullptr);
+                               }}),
     [](const ::testing::TestParamInfo<PassCase>& i) { return i.param.name; });
 
 struct FrameCase {
@@ -296,7 +299,8 @@ TEST_F(ConformTest, IsValidAtNoTimeWhileItsRolloutIsOpen) {
     EXPECT_EQ(mod->LocalValidity(7), Interval(7, 7));
     std::vector<std::string> calls;
     for (const LoggedCall& c : CallLog::Entries())
-        if (c.kind == "NotifyDependents" || c.kind == "BeginEditParams" || c.kind == "EndEditParams")
+        if (c.kind == "NotifyDependents" || c.kind == "BeginEditParams" ||
+            c.kind == "EndEditParams")
             calls.push_back(c.kind + " " + c.text);
     EXPECT_EQ(calls, (std::vector<std::string>{
                          "NotifyDependents msg=0x90 part=0x800037FF",

@@ -38,7 +38,8 @@ class ConformRollout : public ::testing::Test {
         module = PluginModule::Load(KESTRUM_MODULE_FILE, error);
         ASSERT_NE(module, nullptr) << error;
         // A land object built from two sloped height lines, through its rollout.
-        auto* land = dynamic_cast<Object*>(static_cast<Animatable*>(module->ClassAt(1)->Create(FALSE)));
+        auto* land =
+            dynamic_cast<Object*>(static_cast<Animatable*>(module->ClassAt(1)->Create(FALSE)));
         ASSERT_NE(land, nullptr);
         landNode = ip->GetScene().CreateObjectNode(land, u"Orvelt_01");
         auto* shape = new SplineShape;
@@ -52,8 +53,9 @@ class ConformRollout : public ::testing::Test {
         landBlock->SetValue(kSplineNode, 0, ip->GetScene().CreateObjectNode(shape, u"Lines"), 0);
         landBlock->SetValue(kInterations, 0, 5);
         land->BeginEditParams(ip, 0, nullptr);
-        UserClickControl(GetDlgItem(FindOpenParamMap(landBlock->GetDesc(), kMapParameters)->GetHWnd(),
-                                    kCtlGenerateSurface));
+        UserClickControl(
+            GetDlgItem(FindOpenParamMap(landBlock->GetDesc(), kMapParameters)->GetHWnd(),
+                       kCtlGenerateSurface));
         land->EndEditParams(ip, 0, nullptr);
 
         // A small sheet over the terrain, with the modifier applied.

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "platform/base/CallLog.h"
@@ -158,11 +159,18 @@ TEST_F(Pipeline, TheStateIsKeptWhileValidAndDroppedByChanges) {
         {"first evaluation", [] {}, 0, 1},
         {"again at the same time", [] {}, 0, 1},
         {"another time", [] {}, 5, 2},
-        {"a change from the modifier", [&] { wsm->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE); }, 5, 3},
+        {"a change from the modifier",
+         [&] { wsm->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE); }, 5, 3},
         {"a new transform", [&] { node->SetObjectTM(Matrix3()); }, 5, 4},
-        {"editing begins", [&] { wsm->NotifyDependents(FOREVER, PART_ALL, REFMSG_BEGIN_EDIT); }, 5, 5},
+        {"editing begins", [&] { wsm->NotifyDependents(FOREVER, PART_ALL, REFMSG_BEGIN_EDIT); }, 5,
+         5},
         {"a modifier added on top", [&] { ip->AddModifier(*node, *new ShiftWsm); }, 5, 6},
-        {"valid at no time", [&] { wsm->valid = [](TimeValue) { return NEVER; }; wsm->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE); }, 5, 7},
+        {"valid at no time",
+         [&] {
+             wsm->valid = [](TimeValue) { return NEVER; };
+             wsm->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+         },
+         5, 7},
         {"and again", [] {}, 5, 8},
     };
     for (const Case& c : cases) {
@@ -213,7 +221,7 @@ TEST_F(Pipeline, StacksRefuseWhatTheyCannotHold) {
     auto* osm = new ShiftOsm;
     auto* wsm = new ShiftWsm;
     IDerivedObject* world = node->CreateWSMDerivedObject();
-    EXPECT_FALSE(world->AddModifier(osm));   // the other kind
+    EXPECT_FALSE(world->AddModifier(osm));    // the other kind
     EXPECT_FALSE(world->AddModifier(wsm, 1)); // beyond the stack
     EXPECT_FALSE(world->AddModifier(nullptr));
     EXPECT_FALSE(ip->AddModifier(*node, *wsm, 2));
@@ -244,6 +252,27 @@ TEST_F(Pipeline, AnEvaluationReachingItsNodeOrThrowingEndsWithoutHarm) {
     EXPECT_EQ(node->EvalWorldState(0).obj, nullptr);
     wsm->during = nullptr;
     EXPECT_EQ(Verts().front(), Point3(0, 0, 1));
+}
+
+TEST_F(Pipeline, ThreadsEvaluatingAtOneTimeShareOneState) {
+    auto* wsm = new ShiftWsm(Point3(0, 0, 1));
+    wsm->valid = [](TimeValue t) { return Interval(t, t); };
+    ip->AddModifier(*node, *wsm);
+    std::vector<Object*> seen(8);
+    std::vector<float> heights(8);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 8; ++k)
+        threads.emplace_back([&, k] {
+            seen[k] = node->EvalWorldState(3).obj;
+            heights[k] = static_cast<TriObject*>(seen[k])->GetMesh().verts[2].z;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wsm->calls, 1);
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(seen[k], seen[0]);
+        EXPECT_EQ(heights[k], 1.0f);
+    }
 }
 
 TEST(ObjectValidity, UpdatesAreRecordedByChannel) {
