@@ -19,6 +19,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/fixtures/GridTerrain.h"
 #include "land/ConformModifier.h"
 #include "land/KestrumParamBlock.h"
 #include "land/LandObject.h"
@@ -28,33 +29,6 @@
 namespace {
 
 constexpr int kVertices = 1000000;
-
-// n x n unit cells, interior vertices jittered by up to 0.35 cell, a rolling height.
-void MakeTerrain(int n, Mesh& mesh) {
-    mesh.setNumVerts((n + 1) * (n + 1));
-    mesh.setNumFaces(2 * n * n);
-    std::mt19937 rng(12345);
-    std::uniform_real_distribution<float> jit(-0.35f, 0.35f);
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i) {
-            float x = float(i), y = float(j);
-            if (i > 0 && i < n && j > 0 && j < n) {
-                x += jit(rng);
-                y += jit(rng);
-            }
-            const float z = 20.0f * std::sin(x / 37.0f) * std::cos(y / 23.0f) +
-                            5.0f * std::sin((x + y) / 11.0f);
-            mesh.setVert(j * (n + 1) + i, x, y, z);
-        }
-    int f = 0;
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const DWORD a = DWORD(j * (n + 1) + i), b = a + 1, d = a + DWORD(n + 1), c = d + 1;
-            mesh.faces[f++].setVerts(a, b, c);
-            mesh.faces[f++].setVerts(a, c, d);
-        }
-    mesh.buildNormals();
-}
 
 // A land node over a terrain of about `faces` faces, a modified node holding 10^6
 // vertices over it (scattered or in rows), and the conform modifier on it.
@@ -73,9 +47,10 @@ Scene& GetScene(int faces, bool scanline) {
     slot = std::make_unique<Scene>();
     Scene& s = *slot;
     Interface* ip = GetCOREInterface();
-    const int n = static_cast<int>(std::lround(std::sqrt(faces / 2.0)));
+    const int n = GridCellsFor(faces);
     auto* land = new LandObject;
-    MakeTerrain(n, land->mesh);
+    land->mesh = *MakeGridTerrain(n);
+    land->mesh.buildNormals();
     land->heightQuery.Build(land->mesh);
     s.faces = land->mesh.numFaces;
     s.landNode = ip->GetScene().CreateObjectNode(land);
