@@ -20,6 +20,7 @@
 #include "ModuleHost.h"
 #include "ObjIO.h"
 #include "SceneFile.h"
+#include "ScenePictures.h"
 #include "engine/LandParams.h"
 #include "engine/TerrainBuilder.h"
 #include "land/ILandTerrain.h"
@@ -128,14 +129,15 @@ struct Options {
     std::string outDir;
     std::string module;
     int threads = 0;      // 0 = all cores
+    int imageSize = kPictureDefaultWidth;
 };
 
 int usage(std::ostream& err, const std::string& why) {
     if (!why.empty()) err << "kestrum: " << why << "\n";
-    err << "usage: kestrum build SCENE.json --out DIR [--threads N] [--module FILE]\n"
-           "       kestrum open FILE.kscene --out DIR [--module FILE]\n"
+    err << "usage: kestrum build SCENE.json --out DIR [--threads N] [--image-size W] [--module FILE]\n"
+           "       kestrum open FILE.kscene --out DIR [--image-size W] [--module FILE]\n"
            "       kestrum info [--module FILE]\n"
-           "       kestrum demo [--out DIR] [--threads N] [--module FILE]\n";
+           "       kestrum demo [--out DIR] [--threads N] [--image-size W] [--module FILE]\n";
     return 2;
 }
 
@@ -296,7 +298,8 @@ int buildScene(const Options& opt, std::ostream& out, std::ostream& err) {
     const fs::path dir = opt.outDir;
     if (status == 0) {
         if (ok) {
-            if (!writeMeshOutputs(dir, land, error) || !writeModifiedNodes(dir, stats, error))
+            if (!writeMeshOutputs(dir, land, error) || !writeModifiedNodes(dir, stats, error) ||
+                !WriteScenePictures(dir, ip->GetRootNode(), scene.landNode, opt.imageSize, error))
                 status = 2;
         } else {
             err << "kestrum: no height line of the Spline_Node list yields a segment; nothing was built\n";
@@ -360,6 +363,7 @@ int openScene(const Options& opt, std::ostream& out, std::ostream& err) {
         land->PolygonCount(0, stats.faceCount, stats.vertexCount);
         const fs::path dir = opt.outDir;
         if (!writeMeshOutputs(dir, land, error) || !writeModifiedNodes(dir, stats, error) ||
+            !WriteScenePictures(dir, ip->GetRootNode(), node, opt.imageSize, error) ||
             !writeAtomically(dir / "stats.json", StatsToJson(stats), error)) {
             err << "kestrum: " << error << "\n";
             status = 2;
@@ -414,6 +418,13 @@ int RunCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
             long t = std::strtol(argv[++i], &end, 10);
             if (*end || t < 1 || t > 1024) return usage(err, "--threads takes a whole number from 1 to 1024");
             opt.threads = static_cast<int>(t);
+        } else if (a == "--image-size" && i + 1 < argc && opt.command != "info") {
+            char* end = nullptr;
+            long w = std::strtol(argv[++i], &end, 10);
+            if (*end || w < kPictureMinWidth || w > kPictureMaxWidth)
+                return usage(err, "--image-size takes a whole number from " + std::to_string(kPictureMinWidth) +
+                                      " to " + std::to_string(kPictureMaxWidth));
+            opt.imageSize = static_cast<int>(w);
         } else if (!a.empty() && a[0] != '-' && opt.input.empty() && takesInput) opt.input = a;
         else return usage(err, "unexpected argument '" + a + "'");
     }

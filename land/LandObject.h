@@ -17,6 +17,7 @@
 
 #include "ILandTerrain.h"
 #include "engine/HeightQuery.h"
+#include "module/HostRelease.h"
 #include "platform/mesh/Mesh.h"
 #include "platform/mesh/PolyShape.h"
 #include "platform/params/ParamBlock2.h"
@@ -99,6 +100,40 @@ class LandObject : public GeomObject, public ILandTerrain {
     Class_ID PreferredCollapseType() override { return triObjectClassID; }
     Mesh* GetRenderMesh(TimeValue t, INode* inode, View& view, BOOL& needDelete) override;
 
+    // --- viewports (LandObjectDisplay.cpp) ------------------------------------------
+    // The icon (a square of half-size iconSize with a glyph of seven curves) shows in
+    // every state, the outline only while the node is selected (in user-interface
+    // colour 25, then the rest in colour 0; otherwise all in the node's wire colour).
+    // The mesh goes to the display driver as render items; Display draws it only
+    // when the driver is not in retained mode (always, in builds before the driver).
+#if KESTRUM_HAS_DISPLAY_DRIVER
+    bool RequiresSupportForLegacyDisplayMode() const override { return true; }
+    using GeomObject::UpdateDisplay;
+    // No vertices: clears the render items and answers false; otherwise the mesh's
+    // items replace them.
+#if KESTRUM_RENDER_ITEMS_FROM_MATERIAL_STREAMS
+    bool UpdateDisplay(const Graphics::MaterialRequiredStreams& requiredStreams, TimeValue t) override;
+#else
+    bool UpdateDisplay(const Graphics::MaxContext& maxContext,
+                       const Graphics::UpdateDisplayContext& displayContext) override;
+#endif
+#endif
+    int Display(TimeValue t, INode* inode, ViewExp* vpt, int flags) override;
+    // The icon first (a hit logs the node with the hit distance), then the mesh
+    // (Mesh::select, nothing logged); the graphics window's render limits and hit
+    // code are as before afterwards.
+    int HitTest(TimeValue t, INode* inode, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt) override;
+    // The icon's four corners and, with a terrain, the eight corners of the mesh's
+    // box; the world box takes them through the node's object transform. The deform
+    // box is the local box whatever transform and selection flag it is given.
+    void GetLocalBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box) override;
+    void GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box) override;
+    void GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box, ModContext* mc) override;
+    void GetDeformBBox(TimeValue t, Box3& box, Matrix3* tm = nullptr, BOOL useSel = FALSE) override;
+    // The icon as one batch of segments in gw's transform and line colour; nothing
+    // for an icon size below 0.1 (or one that is not a number).
+    void DrawIcon(GraphicsWindow* gw);
+
     // --- the terrain ------------------------------------------------------------------
     // The terrain's height at p's x and y (land-local coordinates); 0 where no face
     // lies below or nothing is built.
@@ -125,5 +160,7 @@ class LandObject : public GeomObject, public ILandTerrain {
 
   private:
     void clearTerrain();
+    // The points the bounding boxes enclose (4 or 12), in local coordinates.
+    int BoxPoints(Point3 (&pts)[12]);
     TerrainBuildReport lastBuild;
 };

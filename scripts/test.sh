@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite for one configuration
-# (release by default; asan or tsan for the sanitizer builds).
+# (release by default; asan or tsan for the sanitizer builds; legacy for the
+# module of a host release before the display driver).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 config="${1:-release}"

@@ -20,6 +20,15 @@
 #include "../geom/Point3.h"
 
 class UVWMapper;
+class GraphicsWindow;
+class Material;
+class HitRegion;
+class InterfaceServer;
+struct RECT;
+namespace Graphics {
+class RenderItemHandleArray;
+class GenerateMeshRenderItemsContext;
+}  // namespace Graphics
 
 // Edge visibility bits of Face::flags.
 constexpr DWORD EDGE_A = 1u << 0;
@@ -192,6 +201,27 @@ public:
     // empty.
     IOResult Save(ISave* isave);
     IOResult Load(ILoad* iload);
+
+    // Viewport members, defined by the viewport layer (platform/viewport,
+    // MeshDisplay.cpp) so that this library needs none of it.
+    // Draws the mesh through gw's transform under its render limits: faces filled in
+    // the diffuse colour of material (id % numMat) of ma (gw's material when ma is
+    // null or numMat < 1), lit when the limits ask for it; visible edges in the line
+    // colour where the limits ask for them. Within rp when given. While gw picks,
+    // the faces are tested against its hit region instead (Mesh::select without
+    // abort). Faces with a corner index out of range are skipped.
+    void render(GraphicsWindow* gw, Material* ma, RECT* rp, int compFlags, int numMat = 1,
+                InterfaceServer* pi = nullptr);
+    // Whether a face (its inside or, for a point region, an edge within the
+    // tolerance) lies under the region hr through gw's transform; a window region
+    // needs every face inside it. The hits also go into gw's hit code and distance.
+    // With abortOnHit the test stops at the first hit.
+    BOOL select(GraphicsWindow* gw, Material* ma, HitRegion* hr, int abortOnHit = FALSE, int numMat = 1);
+    // Replaces the container's items by the mesh's: one item holding a copy of the
+    // vertices and faces (and the map channels the context requires). True when an
+    // item was made.
+    bool GenerateRenderItems(Graphics::RenderItemHandleArray& items,
+                             const Graphics::GenerateMeshRenderItemsContext& context);
 
     std::vector<MeshMap> maps;   // MAX_MESHMAPS channels once setNumMaps has run
 

@@ -8,6 +8,10 @@
 #include "../base/MaxTypes.h"
 #include "../geom/Point3.h"
 
+class GraphicsWindow;
+class Material;
+struct RECT;
+
 constexpr DWORD POLYLINE_CLOSED = 1u << 0;
 
 class PolyPt {
@@ -61,4 +65,10 @@ public:
     // length or a point that is not finite; it never reads past a chunk's end.
     IOResult Save(ISave* isave) const;
     IOResult Load(ILoad* iload);
+
+    // Draws every line through gw's transform in its line colour (closed lines with
+    // their closing segment), within rp when given; while gw picks, the lines are
+    // tested against its hit region instead. Defined by the viewport layer
+    // (platform/viewport/PolyShapeDisplay.cpp).
+    void Render(GraphicsWindow* gw, Material* ma, RECT* rp, int compFlags, int numMat);
 };

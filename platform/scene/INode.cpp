@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "../base/Win32Types.h"
 #include "Scene.h"
 
 INode::INode() = default;
@@ -115,6 +116,17 @@ const ObjectState& INode::EvalWorldState(TimeValue t, BOOL evalHidden) {
 std::vector<PipelineStep> INode::LastPipelineSteps() const {
     std::lock_guard<std::recursive_mutex> lock(evalMutex_);
     return steps_;
+}
+
+Material* INode::Mtls() {
+    mtls_.clear();
+    if (mtlIdPalette_) {
+        for (int i = 0; i < kMtlIdPaletteSize; ++i) mtls_.emplace_back(MtlIdPaletteColor(i));
+    } else {
+        mtls_.emplace_back(Point3(GetRValue(wireColor_) / 255.0f, GetGValue(wireColor_) / 255.0f,
+                                  GetBValue(wireColor_) / 255.0f));
+    }
+    return mtls_.data();
 }
 
 int INode::EvalCount() const {

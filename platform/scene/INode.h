@@ -21,6 +21,7 @@
 
 #include "../geom/Matrix3.h"
 #include "DerivedObject.h"
+#include "Material.h"
 #include "Object.h"
 #include "Reference.h"
 
@@ -91,6 +92,14 @@ public:
     COLORREF GetWireColor() const { return wireColor_; }
     void SetWireColor(COLORREF c) { wireColor_ = c; }
 
+    // The node's viewport materials (Material.h): one of the wire colour, or the
+    // material-id palette when that is on. The array stays valid until the next
+    // call or a change of the node.
+    Material* Mtls();
+    int NumMtls() const { return mtlIdPalette_ ? kMtlIdPaletteSize : 1; }
+    void SetMtlIdPalette(bool on) { mtlIdPalette_ = on; }
+    bool MtlIdPalette() const { return mtlIdPalette_; }
+
     // References: 0 is the object.
     int NumRefs() override { return 1; }
     RefTargetHandle GetReference(int i) override;
@@ -113,6 +122,8 @@ private:
     bool selected_ = false;
     bool hidden_ = false;
     COLORREF wireColor_ = 0x00808080;
+    bool mtlIdPalette_ = false;
+    std::vector<Material> mtls_;
     INode* parent_ = nullptr;
     std::vector<INode*> children_;
     ObjectState worldState_;

@@ -11,8 +11,17 @@
 #include "../mesh/MNMesh.h"
 #include "../mesh/Mesh.h"
 #include "../mesh/PolyShape.h"
+#include "../geom/IPoint2.h"
 #include "Reference.h"
+#include "RenderItemHandleArray.h"
 
+class ViewExp;
+class ModContext;
+namespace Graphics {
+class MaxContext;
+class UpdateDisplayContext;
+class MaterialRequiredStreams;
+}  // namespace Graphics
 class Object;
 class INode;
 class IObjParam;
@@ -32,6 +41,36 @@ public:
 
 class BaseObject : public ReferenceTarget {
 public:
+    // --- viewports (the host's viewport layer calls these, platform/viewport) ----------
+    // Legacy drawing through the viewport's graphics window; answers 0.
+    virtual int Display(TimeValue t, INode* inode, ViewExp* vpt, int flags);
+    // Non-zero when the object is under the hit region made from type, crossing and
+    // the screen point(s) p (MakeHitRegion, platform/viewport/HitRegion.h).
+    virtual int HitTest(TimeValue t, INode* inode, int type, int crossing, int flags, IPoint2* p,
+                        ViewExp* vpt);
+    // Boxes in the object's space and in world space (through the node's object
+    // transform). The defaults take the object's deform box; the modifier-context
+    // form answers what the plain form answers.
+    virtual void GetLocalBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box);
+    virtual void GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box);
+    virtual void GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box, ModContext* mc) {
+        GetWorldBoundBox(t, inode, vpt, box);
+    }
+    // The display driver: an object that answers true to UpdateDisplay has filled
+    // renderItems, which the host draws while the driver is in retained mode; the
+    // host calls Display as well when RequiresSupportForLegacyDisplayMode answers
+    // true or UpdateDisplay answered false. The context form is what the host calls;
+    // its default reaches the built-in objects' items and otherwise the
+    // required-streams form (the form of the first release with a display driver),
+    // whose default makes no items.
+    virtual bool RequiresSupportForLegacyDisplayMode() const { return false; }
+    virtual bool UpdateDisplay(const Graphics::MaxContext& maxContext,
+                               const Graphics::UpdateDisplayContext& displayContext);
+    virtual bool UpdateDisplay(const Graphics::MaterialRequiredStreams& requiredStreams, TimeValue t) {
+        return false;
+    }
+    Graphics::RenderItemHandleArray renderItems;
+
     virtual const MCHAR* GetObjectName() { return u""; }
     virtual void InitNodeName(MSTR& s) { s = u"Object"; }
     // The host opens and closes the object's rollouts in the command panel.
@@ -118,6 +157,8 @@ public:
         return obtype == triObjectClassID || obtype == polyObjectClassID;
     }
     Object* ConvertToType(TimeValue t, Class_ID obtype) override;
+    // The box of the polygon mesh's vertices (through tm when given).
+    void GetDeformBBox(TimeValue t, Box3& box, Matrix3* tm = nullptr, BOOL useSel = FALSE) override;
     ReferenceTarget* Clone(RemapDir& remap) override;
 };
 
@@ -147,6 +188,8 @@ public:
     void MakePolyShape(TimeValue t, PolyShape& out, int steps = -2, BOOL optimize = FALSE) override {
         out = shape;
     }
+    // The box of the polylines' points (through tm when given).
+    void GetDeformBBox(TimeValue t, Box3& box, Matrix3* tm = nullptr, BOOL useSel = FALSE) override;
     ReferenceTarget* Clone(RemapDir& remap) override;
     // The polylines' own chunks (PolyShape::Save / Load).
     IOResult Save(ISave* isave) override { return shape.Save(isave); }
