@@ -15,6 +15,16 @@ bool isWorldSpaceModifier(Modifier* mod) {
     return mod->SuperClassID() == WSM_CLASS_ID;
 }
 
+// Whether d is obj or lies below it in its chain of derived objects.
+bool Reaches(Object* obj, const IDerivedObject* d) {
+    for (Object* below = obj; below;) {
+        if (below == d) return true;
+        auto* next = dynamic_cast<IDerivedObject*>(below);
+        below = next ? next->GetObjRef() : nullptr;
+    }
+    return false;
+}
+
 // The pipeline's own copy of an object that it did not make (null when the object
 // cannot be cloned).
 Object* CopyOf(Object* obj) {
@@ -159,11 +169,7 @@ void IDerivedObject::DeleteModifier(int index) {
 }
 
 RefResult IDerivedObject::ReferenceObject(Object* obj) {
-    for (Object* below = obj; below;) {
-        if (below == this) return REF_FAIL;
-        auto* d = dynamic_cast<IDerivedObject*>(below);
-        below = d ? d->GetObjRef() : nullptr;
-    }
+    if (Reaches(obj, this)) return REF_FAIL;
     return ReplaceReference(0, obj);
 }
 
@@ -175,9 +181,16 @@ ObjectState IDerivedObject::Eval(TimeValue t) {
 }
 
 Interval IDerivedObject::ObjectValidity(TimeValue t) {
-    Interval valid = object_ ? object_->ObjectValidity(t) : FOREVER;
-    for (const Slot& slot : mods_)
-        if (slot.mod) valid &= slot.mod->LocalValidity(t);
+    // Down the chain of derived objects without recursion: a scene file may hold a
+    // long one.
+    Interval valid = FOREVER;
+    Object* obj = this;
+    while (auto* d = dynamic_cast<IDerivedObject*>(obj)) {
+        for (const Slot& slot : d->mods_)
+            if (slot.mod) valid &= slot.mod->LocalValidity(t);
+        obj = d->object_;
+    }
+    if (obj) valid &= obj->ObjectValidity(t);
     return valid;
 }
 
@@ -188,7 +201,10 @@ RefTargetHandle IDerivedObject::GetReference(int i) {
 
 void IDerivedObject::SetReference(int i, RefTargetHandle rtarg) {
     if (i == 0) {
-        object_ = dynamic_cast<Object*>(rtarg);
+        // A chain that would come back to this derived object (a damaged scene
+        // file) leaves it without an object.
+        auto* obj = dynamic_cast<Object*>(rtarg);
+        object_ = Reaches(obj, this) ? nullptr : obj;
     } else if (i >= 1 && i <= NumModifiers()) {
         auto* mod = dynamic_cast<Modifier*>(rtarg);
         mods_[i - 1].mod = mod && isWorldSpaceModifier(mod) == worldSpace_ ? mod : nullptr;

@@ -25,9 +25,9 @@
 // A modifier whose input type the object does not convert to is skipped (recorded
 // as not applied); so is an empty slot. The result's validity is the base
 // object's ObjectValidity narrowed by the LocalValidity of every modifier that ran.
-// Nesting deeper than kMaxPipelineDepth (a derived object reached again through
-// its own references, as a damaged scene file may hold) ends the evaluation with
-// a null state.
+// A derived object never holds a chain that comes back to itself (such an object
+// reference is refused, or stored as none when a scene file sets it); nesting
+// deeper than kMaxPipelineDepth ends the evaluation with a null state.
 //
 // Scene files: a derived object saves its modifier count in its own chunk, so that
 // the reader gives it its reference slots before the references are set.

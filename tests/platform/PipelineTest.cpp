@@ -226,6 +226,15 @@ TEST_F(Pipeline, StacksRefuseWhatTheyCannotHold) {
     EXPECT_FALSE(world->AddModifier(nullptr));
     EXPECT_FALSE(ip->AddModifier(*node, *wsm, 2));
     EXPECT_EQ(world->ReferenceObject(world), REF_FAIL);
+    // A loop of derived objects, as a damaged scene file may set it, is broken.
+    IDerivedObject* lower = CreateDerivedObject(Triangle());
+    IDerivedObject* upper = CreateDerivedObject(lower);
+    EXPECT_EQ(lower->ReferenceObject(upper), REF_FAIL);
+    lower->ReplaceReference(0, upper);
+    EXPECT_EQ(lower->GetObjRef(), nullptr);
+    EXPECT_EQ(EvalPipeline(upper, 0, nullptr).os.obj, nullptr);
+    lower->ReplaceReference(0, nullptr, FALSE);
+    upper->DeleteThis();
     INode* empty = ip->GetScene().CreateObjectNode(nullptr);
     EXPECT_FALSE(ip->AddModifier(*empty, *wsm));
 
