@@ -20,7 +20,9 @@
 #include "ModuleHost.h"
 #include "ObjIO.h"
 #include "SceneFile.h"
+#include "SceneLand.h"
 #include "ScenePictures.h"
+#include "UiCommand.h"
 #include "engine/LandParams.h"
 #include "engine/TerrainBuilder.h"
 #include "land/ILandTerrain.h"
@@ -128,6 +130,7 @@ struct Options {
     std::string input;    // the scene description (build) or the scene file (open)
     std::string outDir;
     std::string module;
+    std::string script;   // ui: the script of user actions
     int threads = 0;      // 0 = all cores
     int imageSize = kPictureDefaultWidth;
 };
@@ -136,6 +139,7 @@ int usage(std::ostream& err, const std::string& why) {
     if (!why.empty()) err << "kestrum: " << why << "\n";
     err << "usage: kestrum build SCENE.json --out DIR [--threads N] [--image-size W] [--module FILE]\n"
            "       kestrum open FILE.kscene --out DIR [--image-size W] [--module FILE]\n"
+           "       kestrum ui SCENE.json --out DIR [--script FILE] [--module FILE]\n"
            "       kestrum info [--module FILE]\n"
            "       kestrum demo [--out DIR] [--threads N] [--image-size W] [--module FILE]\n";
     return 2;
@@ -159,27 +163,6 @@ ClassDesc2* landClass(const ModuleHost& module, std::ostream& err) {
     ClassDesc2* cd = module.FindClass(GEOMOBJECT_CLASS_ID, kLandObjectClassID);
     if (!cd) err << "kestrum: " << module.Module()->Path() << ": the module has no land object class\n";
     return cd;
-}
-
-// Every value of `from` into the parameter of the same id of `to`.
-void copyBlockValues(IParamBlock2* from, IParamBlock2* to) {
-    for (const ParamDef& d : from->GetDesc()->params) {
-        const int n = IsTabType(d.type) ? from->Count(d.id) : 1;
-        for (int i = 0; i < n; ++i) {
-            Interval valid = FOREVER;
-            const int base = BaseType(d.type);
-            if (base == TYPE_INODE) {
-                INode* node = nullptr;
-                if (from->GetValue(d.id, 0, node, valid, i)) to->SetValue(d.id, 0, node, i);
-            } else if (base == TYPE_INT || base == TYPE_BOOL) {
-                int v = 0;
-                if (from->GetValue(d.id, 0, v, valid, i)) to->SetValue(d.id, 0, v, i);
-            } else {
-                float v = 0.0f;
-                if (from->GetValue(d.id, 0, v, valid, i)) to->SetValue(d.id, 0, v, i);
-            }
-        }
-    }
 }
 
 // terrain.obj (the triangle object the land object converts to) and outline.obj.
@@ -253,18 +236,13 @@ int buildScene(const Options& opt, std::ostream& out, std::ostream& err) {
         return 2;
     }
     // The land object through the module's class, holding what the scene file set.
-    auto* land = dynamic_cast<Object*>(static_cast<Animatable*>(cd->Create(FALSE)));
-    if (!land || !land->GetParamBlock(0)) {
-        err << "kestrum: the module's land object class made no land object\n";
-        if (land) land->DeleteThis();
-        scene.landBlock->DeleteThis();
+    std::string made;
+    Object* land = MakeSceneLandObject(cd, scene, made);
+    if (!land) {
+        err << "kestrum: " << made << "\n";
         ip->Reset();
         return 2;
     }
-    scene.landNode->SetObjectRef(land);
-    copyBlockValues(scene.landBlock, land->GetParamBlock(0));
-    scene.landBlock->DeleteThis();
-    scene.landBlock = nullptr;
 
     int status = 0;
     if (!makeOutDir(opt, err)) status = 2;
@@ -408,17 +386,19 @@ int RunCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
     Options opt;
     if (argc < 2) return usage(err, "");
     opt.command = argv[1];
-    const bool takesInput = opt.command == "build" || opt.command == "open";
+    const bool takesInput = opt.command == "build" || opt.command == "open" || opt.command == "ui";
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--out" && i + 1 < argc && opt.command != "info") opt.outDir = argv[++i];
         else if (a == "--module" && i + 1 < argc) opt.module = argv[++i];
-        else if (a == "--threads" && i + 1 < argc && opt.command != "info" && opt.command != "open") {
+        else if (a == "--script" && i + 1 < argc && opt.command == "ui") opt.script = argv[++i];
+        else if (a == "--threads" && i + 1 < argc && opt.command != "info" && opt.command != "open" &&
+                 opt.command != "ui") {
             char* end = nullptr;
             long t = std::strtol(argv[++i], &end, 10);
             if (*end || t < 1 || t > 1024) return usage(err, "--threads takes a whole number from 1 to 1024");
             opt.threads = static_cast<int>(t);
-        } else if (a == "--image-size" && i + 1 < argc && opt.command != "info") {
+        } else if (a == "--image-size" && i + 1 < argc && opt.command != "info" && opt.command != "ui") {
             char* end = nullptr;
             long w = std::strtol(argv[++i], &end, 10);
             if (*end || w < kPictureMinWidth || w > kPictureMaxWidth)
@@ -429,8 +409,9 @@ int RunCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
         else return usage(err, "unexpected argument '" + a + "'");
     }
     if (takesInput) {
-        if (opt.input.empty()) return usage(err, opt.command + " needs " + (opt.command == "build" ? "a scene file" : "a .kscene file"));
+        if (opt.input.empty()) return usage(err, opt.command + " needs " + (opt.command == "open" ? "a .kscene file" : "a scene file"));
         if (opt.outDir.empty()) return usage(err, opt.command + " needs --out DIR");
+        if (opt.command == "ui") return RunUiCommand({opt.input, opt.outDir, opt.script, opt.module}, out, err);
         return opt.command == "build" ? buildScene(opt, out, err) : openScene(opt, out, err);
     }
     if (opt.command == "info") return showInfo(opt, out, err);

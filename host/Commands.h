@@ -9,6 +9,10 @@
 //   kestrum open FILE.kscene --out DIR [--module FILE]
 //       loads a saved scene and writes the outputs of its land object and of its
 //       nodes with modifiers without building (the outline is empty after a load)
+//   kestrum ui SCENE.json --out DIR [--script FILE] [--module FILE]
+//       a user's session with the scene's land object: its rollouts open, the
+//       script's user actions run, the rollouts' pictures, the scene and (after
+//       "Generate Surface") the build's statistics are written (UiCommand.h)
 //   kestrum info [--module FILE]
 //       what the host learns from the module
 //   kestrum demo [--out DIR] [--threads N] [--module FILE]

@@ -93,14 +93,15 @@ const DialogItemResource kItems149[] = {
     {u"PlatformListBoxView", 1179,  nullptr,            2,   2, 104, 96, WS_TABSTOP},
 };
 
-// 150: Insert. The three radio buttons form one group.
+// 150: Insert. The three radio buttons form one group, which the first of them
+// starts.
 const DialogItemResource kItems150[] = {
     {u"CustButton",        1022, u"Add",            2,  99,  33, 13, kCustom},
     {u"CustButton",        1023, u"Remove",        38,  99,  33, 13, kCustom},
     {u"CustEdit",          1119, nullptr,          55, 141,  35, 11, kCustom},
     {u"SpinnerControl",    1120, nullptr,          91, 141,   8, 11, kSpinner},
     {u"InsertListBoxView", 1179, nullptr,           2,   2, 103, 96, WS_TABSTOP},
-    {u"Button",            1121, u"Set ID",         2, 141,  35, 11, kRadio},
+    {u"Button",            1121, u"Set ID",         2, 141,  35, 11, kRadio | WS_GROUP},
     {u"Button",            1122, u"Do not change",  2, 127,  60, 11, kRadio},
     {u"Button",            1123, u"Hole",          69, 127,  28, 11, kRadio},
     {u"Button",            1013, u"UP",            72,  99,  16, 13, kPush},

@@ -16,6 +16,7 @@
 #include "engine/LandParams.h"
 #include "engine/Mapping.h"
 #include "engine/TerrainBuilder.h"
+#include "HostFixtures.h"
 #include "host/Commands.h"
 #include "host/DemoScene.h"
 #include "host/ObjIO.h"
@@ -29,46 +30,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() / ("kestrum-host-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(counter++));
-        fs::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    static inline int counter = 0;
-};
-
-void writeFile(const fs::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-struct RunResult {
-    int status;
-    std::string out, err;
-};
-
-RunResult run(std::initializer_list<std::string> args) {
-    std::vector<std::string> storage{"kestrum"};
-    storage.insert(storage.end(), args.begin(), args.end());
-    std::vector<const char*> argv;
-    for (const auto& s : storage) argv.push_back(s.c_str());
-    std::ostringstream out, err;
-    int status = RunCommand(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {status, out.str(), err.str()};
-}
 
 // A small valid scene: two sloped height lines and a pad, few levels.
 const char* kSmallScene = R"({

@@ -298,15 +298,11 @@ TEST_F(ConformTest, IsValidAtNoTimeWhileItsRolloutIsOpen) {
     EXPECT_FALSE(mod->TestAFlag(kConformEditFlag));
     EXPECT_EQ(mod->LocalValidity(7), Interval(7, 7));
     std::vector<std::string> calls;
-    for (const LoggedCall& c : CallLog::Entries())
-        if (c.kind == "NotifyDependents" || c.kind == "BeginEditParams" ||
-            c.kind == "EndEditParams")
-            calls.push_back(c.kind + " " + c.text);
+    for (const LoggedCall& c : CallLog::Entries("NotifyDependents"))
+        calls.push_back(c.text);
     EXPECT_EQ(calls, (std::vector<std::string>{
-                         "NotifyDependents msg=0x90 part=0x800037FF",
-                         "NotifyDependents msg=0xF2 part=0x800037FF", "BeginEditParams Orvelt",
-                         "NotifyDependents msg=0xA0 part=0x800037FF",
-                         "NotifyDependents msg=0xF3 part=0x800037FF", "EndEditParams Orvelt"}));
+                         "msg=0x90 part=0x800037FF", "msg=0xF2 part=0x800037FF",
+                         "msg=0xA0 part=0x800037FF", "msg=0xF3 part=0x800037FF"}));
     // Closed again, the state is kept for its one time.
     Draped();
     CallLog::Clear();

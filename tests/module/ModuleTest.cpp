@@ -40,8 +40,8 @@ TEST(Module, ExportsItsFiveFunctionsAndTheLockClassesOnly) {
     ModuleImage image;
     std::string error;
     ASSERT_TRUE(image.Read(KESTRUM_MODULE_FILE, error)) << error;
-    std::vector<std::string> expected = {"DllMain", "LibClassDesc", "LibDescription", "LibNumberClasses",
-                                         "LibVersion"};
+    std::vector<std::string> expected = {"DllMain", "LibClassDesc", "LibDescription",
+                                         "LibNumberClasses", "LibVersion"};
     for (const char* cls : {"11CSuperMutex", "13CGenericMutex", "6CMutex", "16CCriticalSection"}) {
         for (const char* member : {"C1Ev", "C2Ev", "D0Ev", "D1Ev", "D2Ev"})
             expected.push_back(std::string("_ZN5OsMng") + cls + member);
@@ -130,37 +130,48 @@ TEST(Module, ObjectsAreBuiltInOrderAndDestroyedInReverseAtUnload) {
     CallLog::Clear();
     auto m = LoadModule();
     ASSERT_NE(m, nullptr);
+    const std::vector<std::string> built = Lifetimes();
     ClassDesc2* conform = m->ClassAt(0);
     ParamBlockDesc2* conformBlock = conform->GetParamBlockDesc(0);
     ClassDesc2* land = m->ClassAt(1);
     ParamBlockDesc2* block = land->GetParamBlockDesc(0);
-    ParamMap2UserDlgProc* parameters = block->GetUserDlgProc(3);
-    ASSERT_NE(parameters, nullptr);
     auto* obj = dynamic_cast<Object*>(static_cast<Animatable*>(land->Create(FALSE)));
     ASSERT_NE(obj, nullptr);
     CreateMouseCallBack* creation = obj->GetCreateMouseCallBack();
     ASSERT_NE(creation, nullptr);
     obj->DeleteThis();
-    const std::vector<std::string> built = {
-        "+ClassDesc2 " + CallLog::AddressText(conform),
-        "+ParamBlockDesc2 " + CallLog::AddressText(conformBlock),
-        "+ClassDesc2 " + CallLog::AddressText(land),
-        "+ParamMap2UserDlgProc " + CallLog::AddressText(parameters),
-        "+ParamBlockDesc2 " + CallLog::AddressText(block),
-        "+CreateMouseCallBack " + CallLog::AddressText(creation),
-    };
-    EXPECT_EQ(Lifetimes(), built);
+    // The Insert list's pick mode; the conform modifier's descriptor and its block
+    // description; the land object's descriptor, its five dialog procedures in the
+    // order of the rollouts they serve (map ids 0, 1, 2, 4, 3), its block
+    // description and its creation callback; the Platforms and Splines lists' pick
+    // modes; last the UVWMap list's pick mode.
+    std::vector<std::string> expected = {"+PickModeCallback",
+                                         "+ClassDesc2 " + CallLog::AddressText(conform),
+                                         "+ParamBlockDesc2 " + CallLog::AddressText(conformBlock),
+                                         "+ClassDesc2 " + CallLog::AddressText(land)};
+    for (MapID mapId : {0, 1, 2, 4, 3}) {
+        ASSERT_NE(block->GetUserDlgProc(mapId), nullptr) << mapId;
+        expected.push_back("+ParamMap2UserDlgProc " +
+                           CallLog::AddressText(block->GetUserDlgProc(mapId)));
+    }
+    expected.push_back("+ParamBlockDesc2 " + CallLog::AddressText(block));
+    expected.push_back("+CreateMouseCallBack " + CallLog::AddressText(creation));
+    for (int i = 0; i < 3; ++i)
+        expected.push_back("+PickModeCallback");
+    ASSERT_EQ(built.size(), expected.size());
+    for (size_t i = 0; i < built.size(); ++i) {
+        SCOPED_TRACE(i);
+        // Pick modes are known by their base only; the others by their address too.
+        EXPECT_EQ(built[i].substr(0, expected[i].size()), expected[i]);
+    }
 
     CallLog::Clear();
     m->Unload();
-    const std::vector<std::string> destroyed = {
-        "-CreateMouseCallBack " + CallLog::AddressText(creation),
-        "-ParamBlockDesc2 " + CallLog::AddressText(block),
-        "-ParamMap2UserDlgProc " + CallLog::AddressText(parameters),
-        "-ClassDesc2 " + CallLog::AddressText(land),
-        "-ParamBlockDesc2 " + CallLog::AddressText(conformBlock),
-        "-ClassDesc2 " + CallLog::AddressText(conform),
-    };
+    std::vector<std::string> destroyed;
+    for (auto b = built.rbegin(); b != built.rend(); ++b) {
+        destroyed.push_back(*b);
+        destroyed.back()[0] = '-';
+    }
     EXPECT_EQ(Lifetimes(), destroyed);
 }
 

@@ -95,7 +95,8 @@ TEST_F(ResourceScript, ControlsTheCodeUses) {
         {125, 1088, u"CustEdit", nullptr, 54, 19, 39, 11, WS_TABSTOP},
         {125, 1091, u"SpinnerControl", nullptr, 94, 37, 8, 11, 0},
         {124, 1016, u"CustButton", u"OnRunDriving", 5, 15, 98, 11, WS_TABSTOP},
-        {150, 1121, u"Button", u"Set ID", 2, 141, 35, 11, BS_AUTORADIOBUTTON},
+        // The first radio button starts their group.
+        {150, 1121, u"Button", u"Set ID", 2, 141, 35, 11, BS_AUTORADIOBUTTON | WS_GROUP},
         {150, 1122, u"Button", u"Do not change", 2, 127, 60, 11, BS_AUTORADIOBUTTON},
         {150, 1123, u"Button", u"Hole", 69, 127, 28, 11, BS_AUTORADIOBUTTON},
         {150, 1124, u"Button", u"Split", 2, 114, 45, 8, BS_AUTOCHECKBOX | WS_TABSTOP},
