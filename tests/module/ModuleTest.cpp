@@ -66,29 +66,30 @@ TEST(Module, ClassRegistrationAndVersion) {
 
     // Both classes are "Orvelt", told apart by super class and class id; the
     // modifier's category is empty.
-    ClassDesc2* conform = m->libClassDesc(0);
-    ASSERT_NE(conform, nullptr);
-    EXPECT_EQ(conform->IsPublic(), 1);
-    EXPECT_EQ(MSTR(conform->ClassName()), u"Orvelt");
-    EXPECT_EQ(MSTR(conform->Category()), u"");
-    EXPECT_EQ(MSTR(conform->InternalName()), u"Orvelt");
-    EXPECT_EQ(conform->SuperClassID(), WSM_CLASS_ID);
-    EXPECT_EQ(conform->ClassID(), Class_ID(0x14292E5E, 0x16395A25));
-    EXPECT_EQ(conform->HInstance(), m->Handle());
+    struct Identity {
+        int index;
+        SClass_ID superClass;
+        Class_ID classID;
+        MSTR category;
+    };
+    const Identity classes[] = {
+        {0, WSM_CLASS_ID, Class_ID(0x14292E5E, 0x16395A25), u""},
+        {1, GEOMOBJECT_CLASS_ID, Class_ID(0x14EC440D, 0x700C139B), u"Orvelt"},
+    };
+    for (const Identity& c : classes) {
+        SCOPED_TRACE(c.index);
+        ClassDesc2* cd = m->libClassDesc(c.index);
+        ASSERT_NE(cd, nullptr);
+        EXPECT_EQ(cd->IsPublic(), 1);
+        EXPECT_EQ(MSTR(cd->ClassName()), u"Orvelt");
+        EXPECT_EQ(MSTR(cd->Category()), c.category);
+        EXPECT_EQ(MSTR(cd->InternalName()), u"Orvelt");
+        EXPECT_EQ(cd->SuperClassID(), c.superClass);
+        EXPECT_EQ(cd->ClassID(), c.classID);
+        EXPECT_EQ(cd->HInstance(), m->Handle());
 
-    ClassDesc2* land = m->libClassDesc(1);
-    ASSERT_NE(land, nullptr);
-    EXPECT_EQ(land->IsPublic(), 1);
-    EXPECT_EQ(MSTR(land->ClassName()), u"Orvelt");
-    EXPECT_EQ(MSTR(land->Category()), u"Orvelt");
-    EXPECT_EQ(MSTR(land->InternalName()), u"Orvelt");
-    EXPECT_EQ(land->SuperClassID(), GEOMOBJECT_CLASS_ID);
-    EXPECT_EQ(land->ClassID(), Class_ID(0x14EC440D, 0x700C139B));
-    EXPECT_EQ(land->HInstance(), m->Handle());
-
-    // An object made by either descriptor answers the same identity and holds its
-    // block; the loading flag changes nothing.
-    for (ClassDesc2* cd : {conform, land})
+        // An object made by the descriptor answers the same identity and holds its
+        // block; the loading flag changes nothing.
         for (BOOL loading : {FALSE, TRUE}) {
             auto* obj = dynamic_cast<BaseObject*>(static_cast<Animatable*>(cd->Create(loading)));
             ASSERT_NE(obj, nullptr);
@@ -98,6 +99,7 @@ TEST(Module, ClassRegistrationAndVersion) {
             EXPECT_EQ(obj->GetParamBlock(0)->GetDesc(), cd->GetParamBlockDesc(0));
             obj->DeleteThis();
         }
+    }
 }
 
 TEST(Module, NothingNeedsTheHandleBeforeAttachAndThreadsStopAtAttach) {
