@@ -1,12 +1,11 @@
 // The conform modifier: 10^6 vertices draped onto a land object on one thread,
-// scattered over the terrain and in scanline order, on jittered grid terrains of
-// about 10^5 and 10^6 faces. BM_ModifyObject runs the modifier on a triangle
-// object in place (the vertex loop: three point-by-matrix products into world
-// space, into the land object's space and back, one for the height's world z, and
-// one height query); BM_Pipeline evaluates the modified node's world state as the
-// host does (the pipeline's copy of the object, then the modifier). The modified
-// node is turned and scaled and the land node turned and moved, so no product is
-// an identity.
+// scattered over the whole terrain and in scanline order (rows of the land
+// object's frame), on jittered grid terrains of about 10^5 and 10^6 faces. BM_ModifyObject runs the
+// modifier on a triangle object in place (the vertex loop: three point-by-matrix products into
+// world space, into the land object's space and back, one for the height's world z, and one height
+// query); BM_Pipeline evaluates the modified node's world state as the host does (the pipeline's
+// copy of the object, then the modifier). The modified node is turned and scaled and the land node
+// turned and moved, so no product is an identity.
 //
 //   ConformBench --benchmark_counters_tabular=true
 //
@@ -58,23 +57,23 @@ Scene& GetScene(int faces, bool scanline) {
     landTM.Translate(Point3(4.0f, -3.0f, 10.0f));
     s.landNode->SetObjectTM(landTM);
 
-    // The vertices in the modified node's space, placed over the terrain's middle.
+    // The vertices cover the whole terrain, scattered or in rows of its own frame,
+    // and are handed to the modified node in its space.
     Matrix3 modTM = ScaleMatrix(Point3(0.8f, 0.8f, 1.0f));
     modTM.RotateZ(-0.2f);
     modTM.Translate(Point3(n * 0.1f, n * 0.3f, 2.0f));
-    const Matrix3 modInv = Inverse(modTM);
+    const Matrix3 toMod = landTM * Inverse(modTM);
     s.input = CreateNewTriObject();
     Mesh& m = s.input->GetMesh();
     m.setNumVerts(kVertices);
-    const float span = n * 0.6f;
     std::mt19937 rng(777);
-    std::uniform_real_distribution<float> in(0.0f, span);
+    std::uniform_real_distribution<float> in(0.0f, float(n));
     const int side = static_cast<int>(std::sqrt(double(kVertices)));
     for (int k = 0; k < kVertices; ++k) {
-        const Point3 world = scanline ? Point3((k % side + 0.5f) * span / side,
-                                               (k / side + 0.5f) * span / side, 0.0f)
-                                      : Point3(in(rng), in(rng), 0.0f);
-        m.verts[k] = (world + Point3(n * 0.2f, n * 0.2f, 0.0f)) * modInv;
+        const Point3 local =
+            scanline ? Point3((k % side + 0.5f) * n / side, (k / side + 0.5f) * n / side, 0.0f)
+                     : Point3(in(rng), in(rng), 0.0f);
+        m.verts[k] = local * toMod;
     }
     s.node = ip->GetScene().CreateObjectNode(s.input);
     s.node->SetObjectTM(modTM);
