@@ -67,6 +67,9 @@ void BuildRecorder::Finish(Object* land) {
     stats_.generatorTriangleCount = report.generatorTriangleCount;
     stats_.contourCount = report.contourCount;
     stats_.triangleRan = report.triangleRan;
+    stats_.failure = report.failure;
+    stats_.triangleFallback = report.triangleFallback;
+    stats_.contoursSkipped = report.contoursSkipped;
     stats_.stepSeconds = report.stepSeconds;
     land->PolygonCount(0, stats_.faceCount, stats_.vertexCount);
     stats_.progress = GetIObjParam()->ProgressCalls();
@@ -99,12 +102,15 @@ std::string StatsToJson(const BuildStats& s) {
     using nlohmann::ordered_json;
     ordered_json j;
     j["result"] = s.result;
+    if (!s.result) j["failure"] = s.failure;
     j["vertices"] = s.vertexCount;
     j["faces"] = s.faceCount;
     j["generator_vertices"] = s.generatorVertexCount;
     j["generator_triangles"] = s.generatorTriangleCount;
     j["insert_contours"] = s.contourCount;
     j["triangle_ran"] = s.triangleRan;
+    if (!s.triangleFallback.empty()) j["triangle_fallback"] = s.triangleFallback;
+    j["insert_contours_skipped"] = s.contoursSkipped;
     ordered_json phases = ordered_json::object();
     for (const auto& [k, v] : s.phaseSeconds)
         phases[k] = v;

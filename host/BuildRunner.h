@@ -18,10 +18,14 @@ class Object;
 
 struct BuildStats {
     bool result = false;
+    std::string failure; // why the build answered false ("" when it answered true)
     int vertexCount = 0, faceCount = 0;
     int generatorVertexCount = 0, generatorTriangleCount = 0;
     int contourCount = 0;
-    bool triangleRan = false;
+    bool triangleRan = false;     // Triangle's triangulation became the mesh
+    std::string triangleFallback; // why the generator's mesh was kept although
+                                  // contours had points ("" otherwise)
+    int contoursSkipped = 0;      // contours left out (beyond the working range)
     // Seconds by progress-phase title (in first-seen order) and by step of the road.
     std::vector<std::pair<std::string, double>> phaseSeconds;
     std::vector<std::pair<std::string, double>> stepSeconds;

@@ -1,10 +1,8 @@
 #include "Commands.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <iostream>
 #include <cstdio>
 #include <cstring>
@@ -19,9 +17,11 @@
 #include "ModifierScene.h"
 #include "ModuleHost.h"
 #include "ObjIO.h"
+#include "OutputSet.h"
 #include "SceneFile.h"
 #include "SceneLand.h"
 #include "ScenePictures.h"
+#include "Signals.h"
 #include "UiCommand.h"
 #include "engine/LandParams.h"
 #include "engine/TerrainBuilder.h"
@@ -39,29 +39,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Ctrl-C: the first press asks the build to cancel (the host's cancel state is set
-// at the next progress call); the second ends the program.
-std::atomic<int> g_interrupts{0};   // lock-free, so the signal handler may touch it
-
-void onInterrupt(int) {
-    if (g_interrupts.fetch_add(1) + 1 >= 2) _exit(130);
-}
-
-class InterruptGuard {
-public:
-    InterruptGuard() {
-        g_interrupts.store(0);
-        struct sigaction sa {};
-        sa.sa_handler = onInterrupt;
-        sigemptyset(&sa.sa_mask);
-        sigaction(SIGINT, &sa, &old_);
-    }
-    ~InterruptGuard() { sigaction(SIGINT, &old_, nullptr); }
-
-private:
-    struct sigaction old_ {};
-};
-
 // Shows the open phase's title and percentage on one line of standard error:
 // redrawn in place on a terminal, one line per phase otherwise.
 class ProgressDisplay {
@@ -69,7 +46,7 @@ public:
     explicit ProgressDisplay(std::ostream& err) : err_(err), tty_(isatty(STDERR_FILENO) && &err == &std::cerr) {}
 
     void operator()(const ProgressCall& c) {
-        if (g_interrupts.load() > 0) GetCOREInterface()->SetCancel(TRUE);
+        if (InterruptCount() > 0) GetCOREInterface()->SetCancel(TRUE);
         switch (c.kind) {
         case ProgressCall::Start:
             title_ = c.title;
@@ -102,10 +79,24 @@ private:
     int pct_ = 0;
 };
 
-// Writes through a temporary name in the same folder, then renames.
+// The files of an output folder, one set (OutputSet): a build writes them all, or
+// the statistics and the scene alone when it answers false; `open` writes all but
+// the scene. No set pairs one command's files with another's. "nodes" is the
+// folder of the nodes that carry modifiers, there when the scene has any.
+const std::vector<std::string> kOutputNames = {"terrain.obj", "outline.obj", "stats.json",
+                                               "scene.kscene", "top.png", "view.png", "nodes"};
+
+// Writes through a temporary name in the same folder, then renames; a signal
+// meanwhile removes the temporary file.
 bool writeAtomically(const fs::path& file, const std::string& content, std::string& error) {
-    fs::path tmp = file;
+    fs::path tmp = fs::absolute(file);
     tmp += ".tmp-" + std::to_string(getpid());
+    CleanupPlan plan;
+    plan.always = {tmp.string()};
+    RegisterCleanup(plan);
+    struct Cleared {
+        ~Cleared() { ClearCleanup(); }
+    } cleared;
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (!out || !(out << content) || !(out.flush())) {
@@ -253,11 +244,8 @@ int buildScene(const Options& opt, std::ostream& out, std::ostream& err) {
         SetDefaultBuildThreads(threads);
         ProgressDisplay display(err);
         ip->SetProgressListener([&](const ProgressCall& c) { display(c); });
-        bool pressed;
-        {
-            InterruptGuard guard;
-            pressed = RunGenerateSurface(land, stats);
-        }
+        ResetInterrupts();
+        const bool pressed = RunGenerateSurface(land, stats);
         ip->SetProgressListener(nullptr);
         ok = stats.result;
         if (!pressed) {
@@ -275,27 +263,43 @@ int buildScene(const Options& opt, std::ostream& out, std::ostream& err) {
     std::string error;
     const fs::path dir = opt.outDir;
     if (status == 0) {
+        // The outputs as one set, switched in when whole.
+        OutputSet set(dir, kOutputNames);
+        const fs::path& into = set.Staging();
+        bool written = set.Begin(error);
         if (ok) {
-            if (!writeMeshOutputs(dir, land, error) || !writeModifiedNodes(dir, stats, error) ||
-                !WriteScenePictures(dir, ip->GetRootNode(), scene.landNode, opt.imageSize, error))
-                status = 2;
+            written = written && writeMeshOutputs(into, land, error) &&
+                      writeModifiedNodes(into, stats, error) &&
+                      WriteScenePictures(into, ip->GetRootNode(), scene.landNode, opt.imageSize, error);
         } else {
-            err << "kestrum: no height line of the Spline_Node list yields a segment; nothing was built\n";
+            err << "kestrum: " << stats.failure << "; nothing was built\n";
             status = 1;
         }
-        if (status != 2 && !writeAtomically(dir / "stats.json", StatsToJson(stats), error)) status = 2;
-        if (status != 2 && !SaveSceneFile(dir / "scene.kscene", ip->GetScene(), GetClassDirectory(), error)) status = 2;
-        if (!error.empty()) err << "kestrum: " << error << "\n";
+        written = written && writeAtomically(into / "stats.json", StatsToJson(stats), error) &&
+                  SaveSceneFile(into / "scene.kscene", ip->GetScene(), GetClassDirectory(), error) &&
+                  set.Commit(error);
+        if (!written) {
+            err << "kestrum: " << error << "\n";
+            status = 2;
+        }
     }
 
     if (ok && status == 0) {
         double total = 0;
         for (const auto& [k, v] : stats.stepSeconds) total += v;
-        char line[256];
-        std::snprintf(line, sizeof line, "%s: %d vertices, %d faces, %d insert contours%s in %.2f s -> %s",
-                      scene.landName.c_str(), stats.vertexCount, stats.faceCount, stats.contourCount,
-                      stats.triangleRan ? " (re-triangulated)" : "", total, dir.string().c_str());
-        out << line << "\n";
+        // The summary says what became of the inserts.
+        std::string inserts;
+        if (stats.triangleRan)
+            inserts = " (re-triangulated)";
+        else if (!stats.triangleFallback.empty())
+            inserts = " (not re-triangulated: " + stats.triangleFallback + "; the generator's mesh is kept)";
+        if (stats.contoursSkipped > 0)
+            inserts += " (" + std::to_string(stats.contoursSkipped) + " left out: beyond the working range)";
+        char line[256], tail[64];
+        std::snprintf(line, sizeof line, "%s: %d vertices, %d faces, %d insert contours", scene.landName.c_str(),
+                      stats.vertexCount, stats.faceCount, stats.contourCount);
+        std::snprintf(tail, sizeof tail, " in %.2f s -> ", total);
+        out << line << inserts << tail << dir.string() << "\n";
         printModifiedNodes(out, dir, stats);
     }
     // The scene's objects go before the module that made them.
@@ -322,7 +326,8 @@ int openScene(const Options& opt, std::ostream& out, std::ostream& err) {
     if (!loadModule(opt, module, err)) return 2;
 
     std::string error;
-    if (!LoadSceneFile(opt.input, ip->GetScene(), GetClassDirectory(), error)) {
+    if (!CheckInputFile(opt.input, error) ||
+        !LoadSceneFile(opt.input, ip->GetScene(), GetClassDirectory(), error)) {
         err << "kestrum: " << error << "\n";
         return 2;
     }
@@ -340,9 +345,12 @@ int openScene(const Options& opt, std::ostream& out, std::ostream& err) {
         stats.result = true;
         land->PolygonCount(0, stats.faceCount, stats.vertexCount);
         const fs::path dir = opt.outDir;
-        if (!writeMeshOutputs(dir, land, error) || !writeModifiedNodes(dir, stats, error) ||
-            !WriteScenePictures(dir, ip->GetRootNode(), node, opt.imageSize, error) ||
-            !writeAtomically(dir / "stats.json", StatsToJson(stats), error)) {
+        OutputSet set(dir, kOutputNames);
+        const fs::path& into = set.Staging();
+        if (!set.Begin(error) || !writeMeshOutputs(into, land, error) ||
+            !writeModifiedNodes(into, stats, error) ||
+            !WriteScenePictures(into, ip->GetRootNode(), node, opt.imageSize, error) ||
+            !writeAtomically(into / "stats.json", StatsToJson(stats), error) || !set.Commit(error)) {
             err << "kestrum: " << error << "\n";
             status = 2;
         } else {

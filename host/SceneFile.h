@@ -41,3 +41,8 @@ struct LoadedScene {
 // with DeleteThis). On error throws SceneError and leaves the scene empty.
 LoadedScene ReadScene(const std::string& text, const std::filesystem::path& path, Scene& scene);
 LoadedScene ReadSceneFile(const std::filesystem::path& path, Scene& scene);
+
+// The host reads regular files of at most 512 MB, opened without blocking (a pipe
+// or a device is refused, not waited for): false, with why not (naming the path),
+// for anything else.
+bool CheckInputFile(const std::filesystem::path& path, std::string& why);
