@@ -23,6 +23,26 @@ TimeValue TimeOf(IObjParam* ip) {
     return ip ? ip->GetTime() : GetCOREInterface()->GetTime();
 }
 
+// Every vertex (object space of a node with object transform modTM) to world
+// space, into the land object's space (landTM its object transform), onto its
+// terrain and back; a non-finite vertex or result keeps the vertex.
+void ConformVertices(Point3* verts, int count, const Matrix3& modTM, const LandObject& land,
+                     const Matrix3& landTM) {
+    const Matrix3 landInv = Inverse(landTM);
+    const Matrix3 modInv = Inverse(modTM);
+    for (int i = 0; i < count; ++i) {
+        const Point3 v = verts[i];
+        if (!Finite(v)) continue;
+        Point3 w = v * modTM;
+        const Point3 l = w * landInv;
+        const float h = land.HeightAt(l);
+        // The world z of the terrain point; the world x and y stay.
+        w.z = (Point3(l.x, l.y, h) * landTM).z;
+        const Point3 back = w * modInv;
+        if (Finite(back)) verts[i] = back;
+    }
+}
+
 } // namespace
 
 Kestrum::Kestrum() {
@@ -68,23 +88,6 @@ void Kestrum::EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {
 Interval Kestrum::LocalValidity(TimeValue t) {
     if (TestAFlag(kConformEditFlag)) return NEVER;
     return Interval(t, t);
-}
-
-void ConformVertices(Point3* verts, int count, const Matrix3& modTM, const LandObject& land,
-                     const Matrix3& landTM) {
-    const Matrix3 landInv = Inverse(landTM);
-    const Matrix3 modInv = Inverse(modTM);
-    for (int i = 0; i < count; ++i) {
-        const Point3 v = verts[i];
-        if (!Finite(v)) continue;
-        Point3 w = v * modTM;
-        const Point3 l = w * landInv;
-        const float h = land.HeightAt(l);
-        // The world z of the terrain point; the world x and y stay.
-        w.z = (Point3(l.x, l.y, h) * landTM).z;
-        const Point3 back = w * modInv;
-        if (Finite(back)) verts[i] = back;
-    }
 }
 
 void Kestrum::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) {

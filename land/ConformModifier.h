@@ -28,8 +28,6 @@
 #include "platform/params/ParamBlock2.h"
 #include "platform/scene/Modifier.h"
 
-class LandObject;
-
 // The animatable flag that marks the modifier's rollout as open.
 constexpr DWORD kConformEditFlag = 0x40;
 
@@ -94,10 +92,3 @@ class Kestrum : public WSModifier {
 
     IParamBlock2* pblock = nullptr;
 };
-
-// The draping of ModifyObject on a vertex array: every vertex v of verts (object
-// space of a node with object transform modTM) goes to world space, into the
-// land object's space (landTM its object transform), takes the land object's
-// height there and comes back; non-finite vertices and results keep the vertex.
-void ConformVertices(Point3* verts, int count, const Matrix3& modTM, const LandObject& land,
-                     const Matrix3& landTM);
