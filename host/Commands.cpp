@@ -14,10 +14,12 @@
 
 #include "BuildRunner.h"
 #include "DemoScene.h"
+#include "MaterialScene.h"
 #include "ModifierScene.h"
 #include "ModuleHost.h"
 #include "ObjIO.h"
 #include "OutputSet.h"
+#include "RenderCommand.h"
 #include "SceneFile.h"
 #include "SceneLand.h"
 #include "ScenePictures.h"
@@ -124,12 +126,15 @@ struct Options {
     std::string script;   // ui: the script of user actions
     int threads = 0;      // 0 = all cores
     int imageSize = kPictureDefaultWidth;
+    int width = 1024;     // render: the picture's size
+    int height = 1024;
 };
 
 int usage(std::ostream& err, const std::string& why) {
     if (!why.empty()) err << "kestrum: " << why << "\n";
     err << "usage: kestrum build SCENE.json --out DIR [--threads N] [--image-size W] [--module FILE]\n"
            "       kestrum open FILE.kscene --out DIR [--image-size W] [--module FILE]\n"
+           "       kestrum render SCENE.json|FILE.kscene --out DIR [--size W H] [--threads N] [--module FILE]\n"
            "       kestrum ui SCENE.json --out DIR [--script FILE] [--module FILE]\n"
            "       kestrum info [--module FILE]\n"
            "       kestrum demo [--out DIR] [--threads N] [--image-size W] [--module FILE]\n";
@@ -210,71 +215,95 @@ bool makeOutDir(const Options& opt, std::ostream& err) {
     return true;
 }
 
+// What makeScene made: the scene description as read, the land object and the
+// build's account.
+struct MadeScene {
+    LoadedScene scene;
+    Object* land = nullptr;
+    BuildStats stats;
+};
+
+// Makes the scene of a description through the module: its nodes with their
+// materials and the land object (the module's class 1) filled from the
+// description and built by "Generate Surface", then the nodes' modifiers
+// (ModifierScene.h), with the output folder made.
+// Answers 0 when it was built, 1 when the build answered false and 2 for unusable
+// input, with the scene emptied again.
+int makeScene(const Options& opt, const ModuleHost& module, std::ostream& err, MadeScene& made) {
+    Interface* ip = GetCOREInterface();
+    ClassDesc2* cd = landClass(module, err);
+    if (!cd) return 2;
+
+    LoadedScene& scene = made.scene;
+    try {
+        scene = ReadSceneFile(opt.input, ip->GetScene());
+        ReadSceneMaterialsFile(opt.input, scene, module);
+    } catch (const SceneError& e) {
+        err << e.what() << "\n";
+        if (scene.landBlock) scene.landBlock->DeleteThis();
+        scene.landBlock = nullptr;
+        ip->Reset();
+        return 2;
+    }
+    // The land object through the module's class, holding what the scene file set.
+    std::string why;
+    made.land = MakeSceneLandObject(cd, scene, why);
+    if (!made.land) {
+        err << "kestrum: " << why << "\n";
+        ip->Reset();
+        return 2;
+    }
+    if (!makeOutDir(opt, err)) {
+        ip->Reset();
+        return 2;
+    }
+
+    const int threads = opt.threads > 0 ? opt.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    SetDefaultBuildThreads(threads);
+    ProgressDisplay display(err);
+    ip->SetProgressListener([&](const ProgressCall& c) { display(c); });
+    ResetInterrupts();
+    const bool pressed = RunGenerateSurface(made.land, made.stats);
+    ip->SetProgressListener(nullptr);
+    if (!pressed) {
+        err << "kestrum: the land object's \"Parameters\" rollout did not open\n";
+        ip->Reset();
+        return 2;
+    }
+    // The nodes' modifiers go on once the terrain stands, as the user drapes objects.
+    if (!ApplyModifiers(scene.modifiers, module, why)) {
+        err << "kestrum: " << why << "\n";
+        ip->Reset();
+        return 2;
+    }
+    if (made.stats.result) return 0;
+    err << "kestrum: " << made.stats.failure << "; nothing was built\n";
+    return 1;
+}
+
 int buildScene(const Options& opt, std::ostream& out, std::ostream& err) {
     Interface* ip = GetCOREInterface();
     ip->Reset();
     CallLog::SetEnabled(false);
     ModuleHost module;
     if (!loadModule(opt, module, err)) return 2;
-    ClassDesc2* cd = landClass(module, err);
-    if (!cd) return 2;
-
-    LoadedScene scene;
-    try {
-        scene = ReadSceneFile(opt.input, ip->GetScene());
-    } catch (const SceneError& e) {
-        err << e.what() << "\n";
-        return 2;
-    }
-    // The land object through the module's class, holding what the scene file set.
-    std::string made;
-    Object* land = MakeSceneLandObject(cd, scene, made);
-    if (!land) {
-        err << "kestrum: " << made << "\n";
-        ip->Reset();
-        return 2;
-    }
-
-    int status = 0;
-    if (!makeOutDir(opt, err)) status = 2;
-    BuildStats stats;
-    bool ok = false;
-    if (status == 0) {
-        const int threads = opt.threads > 0 ? opt.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        SetDefaultBuildThreads(threads);
-        ProgressDisplay display(err);
-        ip->SetProgressListener([&](const ProgressCall& c) { display(c); });
-        ResetInterrupts();
-        const bool pressed = RunGenerateSurface(land, stats);
-        ip->SetProgressListener(nullptr);
-        ok = stats.result;
-        if (!pressed) {
-            err << "kestrum: the land object's \"Parameters\" rollout did not open\n";
-            status = 2;
-        }
-    }
-    // The nodes' modifiers go on once the terrain stands, as the user drapes objects.
-    std::string modifierError;
-    if (status == 0 && !ApplyModifiers(scene.modifiers, module, modifierError)) {
-        err << "kestrum: " << modifierError << "\n";
-        status = 2;
-    }
+    MadeScene made;
+    int status = makeScene(opt, module, err, made);
+    if (status == 2) return 2;
+    const bool ok = status == 0;
+    const BuildStats& stats = made.stats;
 
     std::string error;
     const fs::path dir = opt.outDir;
-    if (status == 0) {
+    {
         // The outputs as one set, switched in when whole.
         OutputSet set(dir, kOutputNames);
         const fs::path& into = set.Staging();
         bool written = set.Begin(error);
-        if (ok) {
-            written = written && writeMeshOutputs(into, land, error) &&
-                      writeModifiedNodes(into, stats, error) &&
-                      WriteScenePictures(into, ip->GetRootNode(), scene.landNode, opt.imageSize, error);
-        } else {
-            err << "kestrum: " << stats.failure << "; nothing was built\n";
-            status = 1;
-        }
+        if (ok)
+            written = written && writeMeshOutputs(into, made.land, error) &&
+                      writeModifiedNodes(into, made.stats, error) &&
+                      WriteScenePictures(into, ip->GetRootNode(), made.scene.landNode, opt.imageSize, error);
         written = written && writeAtomically(into / "stats.json", StatsToJson(stats), error) &&
                   SaveSceneFile(into / "scene.kscene", ip->GetScene(), GetClassDirectory(), error) &&
                   set.Commit(error);
@@ -296,11 +325,49 @@ int buildScene(const Options& opt, std::ostream& out, std::ostream& err) {
         if (stats.contoursSkipped > 0)
             inserts += " (" + std::to_string(stats.contoursSkipped) + " left out: beyond the working range)";
         char line[256], tail[64];
-        std::snprintf(line, sizeof line, "%s: %d vertices, %d faces, %d insert contours", scene.landName.c_str(),
-                      stats.vertexCount, stats.faceCount, stats.contourCount);
+        std::snprintf(line, sizeof line, "%s: %d vertices, %d faces, %d insert contours",
+                      made.scene.landName.c_str(), stats.vertexCount, stats.faceCount, stats.contourCount);
         std::snprintf(tail, sizeof tail, " in %.2f s -> ", total);
         out << line << inserts << tail << dir.string() << "\n";
         printModifiedNodes(out, dir, stats);
+    }
+    // The scene's objects go before the module that made them.
+    ip->Reset();
+    return status;
+}
+
+// Pictures of a scene file or of a scene description (built first, as build
+// builds it); exits 1 when the description's build answered false.
+int renderScene(const Options& opt, std::ostream& out, std::ostream& err) {
+    Interface* ip = GetCOREInterface();
+    ip->Reset();
+    CallLog::SetEnabled(false);
+    ModuleHost module;
+    if (!loadModule(opt, module, err)) return 2;
+    int status = 0;
+    std::string error;
+    if (fs::path(opt.input).extension() == ".kscene") {
+        if (!CheckInputFile(opt.input, error) ||
+            !LoadSceneFile(opt.input, ip->GetScene(), GetClassDirectory(), error)) {
+            err << "kestrum: " << error << "\n";
+            return 2;
+        }
+        if (!makeOutDir(opt, err)) {
+            ip->Reset();
+            return 2;
+        }
+    } else {
+        MadeScene made;
+        status = makeScene(opt, module, err, made);
+        if (status == 2) return 2;
+    }
+    RenderRequest request;
+    request.width = opt.width;
+    request.height = opt.height;
+    request.threads = opt.threads > 0 ? opt.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (!RenderToFolder(ip->GetScene(), request, opt.outDir, out, error)) {
+        err << "kestrum: " << error << "\n";
+        status = 2;
     }
     // The scene's objects go before the module that made them.
     ip->Reset();
@@ -394,7 +461,8 @@ int RunCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
     Options opt;
     if (argc < 2) return usage(err, "");
     opt.command = argv[1];
-    const bool takesInput = opt.command == "build" || opt.command == "open" || opt.command == "ui";
+    const bool takesInput =
+        opt.command == "build" || opt.command == "open" || opt.command == "ui" || opt.command == "render";
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--out" && i + 1 < argc && opt.command != "info") opt.outDir = argv[++i];
@@ -406,7 +474,17 @@ int RunCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
             long t = std::strtol(argv[++i], &end, 10);
             if (*end || t < 1 || t > 1024) return usage(err, "--threads takes a whole number from 1 to 1024");
             opt.threads = static_cast<int>(t);
-        } else if (a == "--image-size" && i + 1 < argc && opt.command != "info" && opt.command != "ui") {
+        } else if (a == "--size" && i + 2 < argc && opt.command == "render") {
+            long wh[2];
+            for (long& v : wh) {
+                char* end = nullptr;
+                v = std::strtol(argv[++i], &end, 10);
+                if (*end || v < 1 || v > 16384) return usage(err, "--size takes two whole numbers from 1 to 16384");
+            }
+            opt.width = static_cast<int>(wh[0]);
+            opt.height = static_cast<int>(wh[1]);
+        } else if (a == "--image-size" && i + 1 < argc && opt.command != "info" && opt.command != "ui" &&
+                   opt.command != "render") {
             char* end = nullptr;
             long w = std::strtol(argv[++i], &end, 10);
             if (*end || w < kPictureMinWidth || w > kPictureMaxWidth)
@@ -420,6 +498,7 @@ int RunCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
         if (opt.input.empty()) return usage(err, opt.command + " needs " + (opt.command == "open" ? "a .kscene file" : "a scene file"));
         if (opt.outDir.empty()) return usage(err, opt.command + " needs --out DIR");
         if (opt.command == "ui") return RunUiCommand({opt.input, opt.outDir, opt.script, opt.module}, out, err);
+        if (opt.command == "render") return renderScene(opt, out, err);
         return opt.command == "build" ? buildScene(opt, out, err) : openScene(opt, out, err);
     }
     if (opt.command == "info") return showInfo(opt, out, err);

@@ -9,6 +9,10 @@
 //   kestrum open FILE.kscene --out DIR [--module FILE]
 //       loads a saved scene and writes the outputs of its land object and of its
 //       nodes with modifiers without building (the outline is empty after a load)
+//   kestrum render SCENE.json|FILE.kscene --out DIR [--size W H] [--threads N] [--module FILE]
+//       a picture of a saved scene, or of a description built as build builds it:
+//       DIR/render.png (W x H, 1024 x 1024 unless given) and DIR/render_stats.json
+//       (RenderCommand.h)
 //   kestrum ui SCENE.json --out DIR [--script FILE] [--module FILE]
 //       a user's session with the scene's land object: its rollouts open, the
 //       script's user actions run, the rollouts' pictures, the scene and (after

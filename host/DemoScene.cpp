@@ -51,7 +51,10 @@ std::string DemoSceneJson() {
     }
 
     // A flat pad for a building: the terrain cuts into the hill above it and fills below.
+    // Its own mesh is a construction aid and stays hidden (it would lie in the
+    // terrain's platform).
     nodes.push_back({{"name", "Pad"},
+                     {"hidden", true},
                      {"mesh",
                       {{"vertices", ordered_json::array({pt(330, 300, 66), pt(390, 300, 66), pt(390, 350, 66),
                                                          pt(330, 350, 66)})},
@@ -131,6 +134,17 @@ std::string DemoSceneJson() {
                               {{"node", "Road"}, {"Insert_ID", 6}, {"Insert_type", 0}, {"Insert_split", 1}}})},
         {"UVW_Node", ordered_json::array({{{"node", "Road"}, {"Map_ch", 2}, {"UVW_width", 6.0},
                                            {"UVW_zone", 10.0}, {"UVW_angle", 0.0}}})},
+        // The edge-gradient map on the terrain: dark lines along the material
+        // borders (faces of different ids) and the open edges (the road's split, the
+        // pond's shore, the site's rim), fading into the ground colour; its grid cells
+        // are one mean edge length wide.
+        {"material",
+         {{"class", "OrveltBorder"},
+          {"params", {{"Distance", 3.5}, {"matid", true}, {"matid_eq", 1}, {"open edges", true}, {"conditions", 1},
+                       {"c_mult", 1}}},
+          {"markers", ordered_json::array({{{"position", 0.0}, {"color", {0.35, 0.08, 0.05}}},
+                                           {{"position", 0.45}, {"color", {0.92, 0.72, 0.28}}},
+                                           {{"position", 1.0}, {"color", {0.42, 0.58, 0.34}}}})}}},
     };
     ordered_json scene = {{"nodes", nodes}, {"land", land}};
     return scene.dump(2) + "\n";

@@ -198,7 +198,8 @@ private:
     }
 
     INode* readNode(const json& j, const std::string& where) {
-        expectObject(j, where, {"name", "transform", "hidden", "shape", "mesh", "modifiers"});
+        // "material" is read by the material reader (MaterialScene.h).
+        expectObject(j, where, {"name", "transform", "hidden", "shape", "mesh", "material", "modifiers"});
         if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty())
             fail(dot(where, "name"), "expected a non-empty name");
         const std::string name = j["name"].get<std::string>();
@@ -317,7 +318,8 @@ private:
 
     void readLand(const json& j, LoadedScene& out) {
         const std::string where = "land";
-        expectObject(j, where, {"name", "transform", "params", "Spline_Node", "Platform_Node", "Insert_Node", "UVW_Node"});
+        expectObject(j, where, {"name", "transform", "params", "Spline_Node", "Platform_Node", "Insert_Node", "UVW_Node",
+                                "material"});
         out.landName = "Orvelt_01";
         if (j.contains("name")) {
             if (!j["name"].is_string() || j["name"].get<std::string>().empty())

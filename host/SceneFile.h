@@ -5,7 +5,8 @@
 // or from an OBJ file beside the scene file, and optionally its modifiers,
 // ModifierScene.h) and one land object: its node name and
 // transform, its single parameters by internal name, and its four node lists with
-// optional per-entry values. Values go through the parameter block, so its ranges
+// optional per-entry values; a node and the land object may carry a "material",
+// which MaterialScene.h reads. Values go through the parameter block, so its ranges
 // hold. Every problem is reported as "file: path.to[3].value: what is wrong"; a
 // scene that fails to read builds nothing.
 #pragma once

@@ -8,6 +8,7 @@
 #include "ModuleInstance.h"
 #include "land/KestrumClassDesc.h"
 #include "land/LandObjectClassDesc.h"
+#include "texmap/GradientEdgeClassDesc.h"
 
 namespace {
 
@@ -22,7 +23,9 @@ ClassDesc2* (*const kClassDescs[])() = {
     [] {
         return static_cast<ClassDesc2*>(GetLandObjectDesc());
     },       // 1: land object "Orvelt" (geometric object)
-    nullptr, // 2: edge-gradient texture map "OrveltBorder"
+    [] {
+        return static_cast<ClassDesc2*>(GetGradientEdgeDesc());
+    }, // 2: edge-gradient texture map "OrveltBorder" (texture map)
 };
 
 } // namespace

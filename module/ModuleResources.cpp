@@ -41,6 +41,29 @@ const StringResource kStrings[] = {
     {kStrWidthName, u"Width"},       // display names of the global mapping parameters
     {kStrMapChName, u"MapCh"},
     {kStrGlobalAngleName, u"globalangle"},
+    {200, u"Output"},                // the texture map: sub-animatable and parameter names
+    {201, u"Coordinates"},
+    {203, u"Distance"},
+    {204, u"Angle"},
+    {205, u"Selected only"},
+    {206, u"Smooth group"},
+    {207, u"Smooth type"},
+    {208, u"Material ID"},
+    {209, u"Material ID EQ"},
+    {210, u"Complanar faces"},
+    {211, u"Conditions"},
+    {212, u"Open edges"},
+    {213, u"Linear"},                // the ramp shapes, in RampShape order
+    {214, u"Exponential"},
+    {215, u"Gamma"},
+    {216, u"Solid"},
+    {217, u"NO"},
+    {222, u"Marker color"},          // the slot name of sub-map 0
+    {225, u"Marker map"},
+    {226, u"C_mult"},
+    {228, u"Material ID Range"},
+    {230, u"Material ID1"},
+    {231, u"Material ID2"},
 };
 
 // 124: the conform modifier's rollout.

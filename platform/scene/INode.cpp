@@ -155,9 +155,15 @@ void INode::Detach() {
     parent_ = nullptr;
 }
 
-RefTargetHandle INode::GetReference(int i) { return i == 0 ? object_ : nullptr; }
+RefTargetHandle INode::GetReference(int i) {
+    return i == 0 ? object_ : i == 1 ? mtl_ : nullptr;
+}
 
 void INode::SetReference(int i, RefTargetHandle t) {
+    if (i == 1) {
+        mtl_ = t;
+        return;
+    }
     if (i != 0) return;
     object_ = dynamic_cast<Object*>(t);
     std::lock_guard<std::recursive_mutex> lock(evalMutex_);
@@ -180,7 +186,8 @@ RefResult INode::NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTa
     case REFMSG_MOD_DISPLAY_ON:
     case REFMSG_MOD_DISPLAY_OFF: {
         std::lock_guard<std::recursive_mutex> lock(evalMutex_);
-        dropState();
+        // A message from the material leaves the object's state as it is.
+        if (message == REFMSG_TARGET_DELETED || !mtl_ || hTarget != mtl_) dropState();
         redrawNeeded_ = true;
         return REF_SUCCEED;
     }

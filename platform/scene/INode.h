@@ -100,8 +100,14 @@ public:
     void SetMtlIdPalette(bool on) { mtlIdPalette_ = on; }
     bool MtlIdPalette() const { return mtlIdPalette_; }
 
-    // References: 0 is the object.
-    int NumRefs() override { return 1; }
+    // The node's material: whatever the renderer shades the node's surface with
+    // (the stand-in renders texture maps); null when none. It is the node's
+    // reference 1, so the node keeps it alive and scene files keep it.
+    ReferenceTarget* GetMtl() { return mtl_; }
+    void SetMtl(ReferenceTarget* m) { ReplaceReference(1, m); }
+
+    // References: 0 is the object, 1 the material.
+    int NumRefs() override { return 2; }
     RefTargetHandle GetReference(int i) override;
     void SetReference(int i, RefTargetHandle t) override;
     RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID,
@@ -118,6 +124,7 @@ private:
     ULONG handle_ = 0;
     MSTR name_;
     Object* object_ = nullptr;
+    ReferenceTarget* mtl_ = nullptr;
     Matrix3 objectTM_;
     bool selected_ = false;
     bool hidden_ = false;

@@ -538,7 +538,9 @@ TEST(CommandsTest, InfoTellsWhatTheHostLearnsFromTheModule) {
                                     std::string("  0: \"Orvelt\", super class 0x00000820, class id (0x14292E5E, "
                                                 "0x16395A25), category \"\"\n"),
                                     std::string("  1: \"Orvelt\", super class 0x00000010, class id (0x14EC440D, "
-                                                "0x700C139B), category \"Orvelt\"\n")})
+                                                "0x700C139B), category \"Orvelt\"\n"),
+                                    std::string("  2: \"OrveltBorder\", super class 0x00000C10, class id (0x51DC051A, "
+                                                "0x866D966F), category \"Standard Primitives\"\n")})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
 }
 

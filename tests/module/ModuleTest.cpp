@@ -100,6 +100,18 @@ TEST(Module, ClassRegistrationAndVersion) {
             obj->DeleteThis();
         }
     }
+
+    ClassDesc2* map = m->libClassDesc(2);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->IsPublic(), 1);
+    EXPECT_EQ(MSTR(map->ClassName()), u"OrveltBorder");
+    EXPECT_EQ(MSTR(map->Category()), u"Standard Primitives");
+    EXPECT_EQ(MSTR(map->InternalName()), u"OrveltBorder");
+    EXPECT_EQ(map->SuperClassID(), TEXMAP_CLASS_ID);
+    EXPECT_EQ(map->ClassID(), Class_ID(0x51DC051A, 0x866D966F));
+    EXPECT_EQ(map->HInstance(), m->Handle());
+    ASSERT_EQ(map->NumParamBlockDescs(), 1);
+    EXPECT_EQ(map->GetParamBlockDesc(0)->int_name, u"Parameters");
 }
 
 TEST(Module, NothingNeedsTheHandleBeforeAttachAndThreadsStopAtAttach) {
@@ -132,7 +144,7 @@ TEST(Module, ObjectsAreBuiltInOrderAndDestroyedInReverseAtUnload) {
     CallLog::Clear();
     auto m = LoadModule();
     ASSERT_NE(m, nullptr);
-    const std::vector<std::string> built = Lifetimes();
+    const std::vector<std::string> loaded = Lifetimes();
     ClassDesc2* conform = m->ClassAt(0);
     ParamBlockDesc2* conformBlock = conform->GetParamBlockDesc(0);
     ClassDesc2* land = m->ClassAt(1);
@@ -142,12 +154,17 @@ TEST(Module, ObjectsAreBuiltInOrderAndDestroyedInReverseAtUnload) {
     CreateMouseCallBack* creation = obj->GetCreateMouseCallBack();
     ASSERT_NE(creation, nullptr);
     obj->DeleteThis();
-    // The Insert list's pick mode; the conform modifier's descriptor and its block
-    // description; the land object's descriptor, its five dialog procedures in the
-    // order of the rollouts they serve (map ids 0, 1, 2, 4, 3), its block
-    // description and its creation callback; the Platforms and Splines lists' pick
-    // modes; last the UVWMap list's pick mode.
-    std::vector<std::string> expected = {"+PickModeCallback",
+    // The texture map's descriptor and block description; the Insert list's pick
+    // mode; the conform modifier's descriptor and its block description; the land
+    // object's descriptor, its five dialog procedures in the order of the rollouts
+    // they serve (map ids 0, 1, 2, 4, 3), its block description and its creation
+    // callback; the Platforms and Splines lists' pick modes; last the UVWMap list's
+    // pick mode.
+    ClassDesc2* map = m->ClassAt(2);
+    ParamBlockDesc2* mapBlock = map->GetParamBlockDesc(0);
+    std::vector<std::string> expected = {"+ClassDesc2 " + CallLog::AddressText(map),
+                                         "+ParamBlockDesc2 " + CallLog::AddressText(mapBlock),
+                                         "+PickModeCallback",
                                          "+ClassDesc2 " + CallLog::AddressText(conform),
                                          "+ParamBlockDesc2 " + CallLog::AddressText(conformBlock),
                                          "+ClassDesc2 " + CallLog::AddressText(land)};
@@ -160,6 +177,11 @@ TEST(Module, ObjectsAreBuiltInOrderAndDestroyedInReverseAtUnload) {
     expected.push_back("+CreateMouseCallBack " + CallLog::AddressText(creation));
     for (int i = 0; i < 3; ++i)
         expected.push_back("+PickModeCallback");
+    // Host libraries that only the module pulls in (the texture-map framework,
+    // which registers its standard classes) make their objects before the module's
+    // and destroy them after.
+    const auto first = std::find(loaded.begin(), loaded.end(), expected.front());
+    const std::vector<std::string> built(first, loaded.end());
     ASSERT_EQ(built.size(), expected.size());
     for (size_t i = 0; i < built.size(); ++i) {
         SCOPED_TRACE(i);
@@ -174,7 +196,9 @@ TEST(Module, ObjectsAreBuiltInOrderAndDestroyedInReverseAtUnload) {
         destroyed.push_back(*b);
         destroyed.back()[0] = '-';
     }
-    EXPECT_EQ(Lifetimes(), destroyed);
+    std::vector<std::string> unloaded = Lifetimes();
+    unloaded.resize(std::min(unloaded.size(), destroyed.size()));
+    EXPECT_EQ(unloaded, destroyed);
 }
 
 TEST(Module, UnloadsAndLoadsAgain) {
