@@ -51,7 +51,7 @@ IParamBlock2* BlockWith(Modifier* mod, const std::string& name, const ParamDef*&
 
 // Presses the parameter's pick-node button in the open rollout and picks the
 // target by name; an empty string when the block then holds the target.
-std::string PickThroughRollout(Modifier* mod, const ModifierSpec::Pick& pick) {
+std::string PickThroughRollout(Modifier* mod, const SceneModifier::Pick& pick) {
     const ParamDef* def = nullptr;
     IParamBlock2* pb = BlockWith(mod, pick.parameter, def);
     if (!pb || BaseType(def->type) != TYPE_INODE || !def->ui.present ||
@@ -81,8 +81,8 @@ std::string FileNameFor(const std::string& name, std::set<std::string>& taken) {
 
 } // namespace
 
-void ReadModifierSpecs(const json& j, const std::string& where, INode* node,
-                       std::vector<ModifierSpec>& out) {
+void ReadSceneModifiers(const json& j, const std::string& where, INode* node,
+                        std::vector<SceneModifier>& out) {
     auto fail = [](const std::string& at, const std::string& what) {
         throw SceneError(at + ": " + what);
     };
@@ -98,12 +98,12 @@ void ReadModifierSpecs(const json& j, const std::string& where, INode* node,
         for (const ModifierClass& c : kModifierClasses)
             if (name == c.name) cls = &c;
         if (!cls) fail(at + ".class", "unknown modifier class " + Quoted(name));
-        ModifierSpec spec;
-        spec.node = node;
-        spec.where = at;
-        spec.className = name;
-        spec.superClass = cls->superClass;
-        spec.classID = cls->classID;
+        SceneModifier entry;
+        entry.node = node;
+        entry.where = at;
+        entry.className = name;
+        entry.superClass = cls->superClass;
+        entry.classID = cls->classID;
         for (auto it = m.begin(); it != m.end(); ++it) {
             if (it.key() == "class") continue;
             bool known = false;
@@ -111,44 +111,44 @@ void ReadModifierSpecs(const json& j, const std::string& where, INode* node,
                 known |= p == it.key();
             if (!known) fail(at + "." + it.key(), "unknown key");
             if (!it.value().is_string()) fail(at + "." + it.key(), "expected a node name");
-            spec.picks.push_back({it.key(), it.value().get<std::string>(), nullptr});
+            entry.picks.push_back({it.key(), it.value().get<std::string>(), nullptr});
         }
-        out.push_back(std::move(spec));
+        out.push_back(std::move(entry));
     }
 }
 
-void ResolveModifierSpecs(std::vector<ModifierSpec>& specs, Scene& scene) {
-    for (ModifierSpec& spec : specs)
-        for (ModifierSpec::Pick& pick : spec.picks) {
+void ResolveSceneModifiers(std::vector<SceneModifier>& entries, Scene& scene) {
+    for (SceneModifier& entry : entries)
+        for (SceneModifier::Pick& pick : entry.picks) {
             pick.target = scene.GetINodeByName(MStrFromUtf8(pick.nodeName).c_str());
             if (!pick.target)
-                throw SceneError(spec.where + "." + pick.parameter + ": no node is named " +
+                throw SceneError(entry.where + "." + pick.parameter + ": no node is named " +
                                  Quoted(pick.nodeName));
         }
 }
 
-bool ApplyModifiers(const std::vector<ModifierSpec>& specs, const ModuleHost& module,
+bool ApplyModifiers(const std::vector<SceneModifier>& entries, const ModuleHost& module,
                     std::string& error) {
     IObjParam* ip = GetIObjParam();
-    for (const ModifierSpec& spec : specs) {
-        const std::string what = spec.where + ": the " + Quoted(spec.className) + " modifier";
-        ClassDesc2* cd = module.FindClass(spec.superClass, spec.classID);
+    for (const SceneModifier& entry : entries) {
+        const std::string what = entry.where + ": the " + Quoted(entry.className) + " modifier";
+        ClassDesc2* cd = module.FindClass(entry.superClass, entry.classID);
         auto* mod =
             cd ? dynamic_cast<Modifier*>(static_cast<Animatable*>(cd->Create(FALSE))) : nullptr;
         if (!mod) {
             error = what + ": the module makes no such modifier";
             return false;
         }
-        if (!ip->AddModifier(*spec.node, *mod)) {
+        if (!ip->AddModifier(*entry.node, *mod)) {
             mod->DeleteThis();
-            error = what + " cannot be added to node " + Quoted(MStrToUtf8(spec.node->GetName()));
+            error = what + " cannot be added to node " + Quoted(MStrToUtf8(entry.node->GetName()));
             return false;
         }
-        if (spec.picks.empty()) continue;
+        if (entry.picks.empty()) continue;
         // The user's way: the modifier's rollout, its buttons, a pick by name each.
         mod->BeginEditParams(ip, 0, nullptr);
         std::string why;
-        for (const ModifierSpec::Pick& pick : spec.picks)
+        for (const SceneModifier::Pick& pick : entry.picks)
             if (why.empty()) why = PickThroughRollout(mod, pick);
         mod->EndEditParams(ip, 0, nullptr);
         if (!why.empty()) {

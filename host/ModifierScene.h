@@ -33,7 +33,7 @@ class INode;
 class ModuleHost;
 class Scene;
 
-struct ModifierSpec {
+struct SceneModifier {
     INode* node = nullptr; // the node it goes on
     std::string where;     // "file: nodes[2].modifiers[0]", for messages
     std::string className;
@@ -42,7 +42,7 @@ struct ModifierSpec {
     struct Pick {
         std::string parameter; // the node parameter's internal name
         std::string nodeName;
-        INode* target = nullptr; // set by ResolveModifierSpecs
+        INode* target = nullptr; // set by ResolveSceneModifiers
     };
     std::vector<Pick> picks;
 };
@@ -50,16 +50,16 @@ struct ModifierSpec {
 // Reads one node's "modifiers" value (`where` is the file and the path up to it)
 // into `out`; throws SceneError naming the place for anything but a list of objects
 // with a known "class" and string values for its node parameters.
-void ReadModifierSpecs(const nlohmann::json& j, const std::string& where, INode* node,
-                       std::vector<ModifierSpec>& out);
+void ReadSceneModifiers(const nlohmann::json& j, const std::string& where, INode* node,
+                        std::vector<SceneModifier>& out);
 // Finds the nodes the picks name, once the scene holds every node; throws
 // SceneError naming the place for a name no node has.
-void ResolveModifierSpecs(std::vector<ModifierSpec>& specs, Scene& scene);
+void ResolveSceneModifiers(std::vector<SceneModifier>& entries, Scene& scene);
 
 // Applies the modifiers through the module's classes, the user's way. False, with
 // a message naming the place, when the module lacks the class, the modifier cannot
 // be added or its rollout, button or pick does not do its part.
-bool ApplyModifiers(const std::vector<ModifierSpec>& specs, const ModuleHost& module,
+bool ApplyModifiers(const std::vector<SceneModifier>& entries, const ModuleHost& module,
                     std::string& error);
 
 // What the statistics say of one node that carries modifiers.

@@ -126,7 +126,7 @@ public:
         readLand(root["land"], out);
         out.modifiers = std::move(modifiers_);
         try {
-            ResolveModifierSpecs(out.modifiers, scene_);
+            ResolveSceneModifiers(out.modifiers, scene_);
         } catch (...) {
             out.landBlock->DeleteThis();
             throw;
@@ -217,7 +217,7 @@ private:
         }
         byName_[name] = node;
         if (j.contains("modifiers"))
-            ReadModifierSpecs(j["modifiers"], path_.string() + ": " + dot(where, "modifiers"), node,
+            ReadSceneModifiers(j["modifiers"], path_.string() + ": " + dot(where, "modifiers"), node,
                               modifiers_);
         return node;
     }
@@ -377,7 +377,7 @@ private:
     std::filesystem::path path_;
     Scene& scene_;
     std::map<std::string, INode*> byName_;
-    std::vector<ModifierSpec> modifiers_;
+    std::vector<SceneModifier> modifiers_;
 };
 
 }  // namespace

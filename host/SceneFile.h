@@ -34,7 +34,7 @@ struct LoadedScene {
     INode* landNode = nullptr;     // the land object's node (its object transform)
     IParamBlock2* landBlock = nullptr;
     std::string landName;
-    std::vector<ModifierSpec> modifiers; // the nodes' "modifiers", in file order (ModifierScene.h)
+    std::vector<SceneModifier> modifiers; // the nodes' "modifiers", in file order (ModifierScene.h)
 };
 
 // Reads `text` (the content of `path`, used for messages and to resolve OBJ paths)
