@@ -6,7 +6,8 @@
 // run (UiScript.h); then the command writes
 //   DIR/rollout_TITLE.png  each open rollout as the user sees it, by title
 //                          (rollout_Splines.png, rollout_Platforms.png, ...)
-//   DIR/scene.kscene       the scene, which `kestrum open` reads back
+//   DIR/scene.kscene       the scene, which `kestrum open` reads back, with the
+//                          nodes' modifiers applied after the session (ModifierScene.h)
 //   DIR/stats.json         the statistics of the build, when the script pressed
 //                          "Generate Surface" (253 of "Parameters")
 // and closes the rollouts.
