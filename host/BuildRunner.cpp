@@ -138,5 +138,12 @@ std::string StatsToJson(const BuildStats& s) {
         calls.push_back(e);
     }
     j["progress"] = calls;
+    ordered_json nodes = ordered_json::array();
+    for (const ModifiedNodeStats& n : s.modifiedNodes)
+        nodes.push_back({{"name", n.name},
+                         {"file", n.file},
+                         {"vertices", n.vertices},
+                         {"modifier_seconds", n.modifierSeconds}});
+    j["modified_nodes"] = nodes;
     return j.dump(2) + "\n";
 }

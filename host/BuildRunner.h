@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "ModifierScene.h"
 #include "platform/core/Interface.h"
 
 class Object;
@@ -30,6 +31,7 @@ struct BuildStats {
     std::vector<std::pair<std::string, double>> stepSeconds;
     long peakMemoryKB = 0;
     std::vector<ProgressCall> progress; // as the host received them
+    std::vector<ModifiedNodeStats> modifiedNodes; // nodes carrying modifiers, depth first
 };
 
 // Records one build as the host sees it, from its construction (which clears the

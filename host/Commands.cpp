@@ -15,6 +15,7 @@
 #include "BuildRunner.h"
 #include "DemoScene.h"
 #include "MaterialScene.h"
+#include "ModifierScene.h"
 #include "ModuleHost.h"
 #include "ObjIO.h"
 #include "OutputSet.h"
@@ -82,9 +83,10 @@ private:
 
 // The files of an output folder, one set (OutputSet): a build writes them all, or
 // the statistics and the scene alone when it answers false; `open` writes all but
-// the scene. No set pairs one command's files with another's.
+// the scene. No set pairs one command's files with another's. "nodes" is the
+// folder of the nodes that carry modifiers, there when the scene has any.
 const std::vector<std::string> kOutputNames = {"terrain.obj", "outline.obj", "stats.json",
-                                               "scene.kscene", "top.png", "view.png"};
+                                               "scene.kscene", "top.png", "view.png", "nodes"};
 
 // Writes through a temporary name in the same folder, then renames; a signal
 // meanwhile removes the temporary file.
@@ -178,6 +180,31 @@ bool writeMeshOutputs(const fs::path& dir, Object* land, std::string& error) {
            writeAtomically(dir / "outline.obj", outline.str(), error);
 }
 
+// DIR/nodes/NAME.obj of every node that carries modifiers, with their statistics
+// (ModifierScene.h).
+bool writeModifiedNodes(const fs::path& dir, BuildStats& stats, std::string& error) {
+    const auto files = ModifiedNodeFiles(GetCOREInterface()->GetRootNode(), stats.modifiedNodes);
+    if (files.empty()) return true;
+    std::error_code ec;
+    fs::create_directories(dir / "nodes", ec);
+    if (ec || !fs::is_directory(dir / "nodes")) {
+        error = "cannot create the folder " + (dir / "nodes").string();
+        return false;
+    }
+    for (const auto& [name, content] : files)
+        if (!writeAtomically(dir / name, content, error)) return false;
+    return true;
+}
+
+// One line per node that carries modifiers.
+void printModifiedNodes(std::ostream& out, const fs::path& dir, const BuildStats& stats) {
+    for (const ModifiedNodeStats& n : stats.modifiedNodes) {
+        char line[64];
+        std::snprintf(line, sizeof line, " vertices, %.3f s in its modifiers -> ", n.modifierSeconds);
+        out << n.name << ": " << n.vertices << line << (dir / n.file).string() << "\n";
+    }
+}
+
 bool makeOutDir(const Options& opt, std::ostream& err) {
     std::error_code ec;
     fs::create_directories(opt.outDir, ec);
@@ -198,7 +225,8 @@ struct MadeScene {
 
 // Makes the scene of a description through the module: its nodes with their
 // materials and the land object (the module's class 1) filled from the
-// description and built by "Generate Surface", with the output folder made.
+// description and built by "Generate Surface", then the nodes' modifiers
+// (ModifierScene.h), with the output folder made.
 // Answers 0 when it was built, 1 when the build answered false and 2 for unusable
 // input, with the scene emptied again.
 int makeScene(const Options& opt, const ModuleHost& module, std::ostream& err, MadeScene& made) {
@@ -242,6 +270,12 @@ int makeScene(const Options& opt, const ModuleHost& module, std::ostream& err, M
         ip->Reset();
         return 2;
     }
+    // The nodes' modifiers go on once the terrain stands, as the user drapes objects.
+    if (!ApplyModifiers(scene.modifiers, module, why)) {
+        err << "kestrum: " << why << "\n";
+        ip->Reset();
+        return 2;
+    }
     if (made.stats.result) return 0;
     err << "kestrum: " << made.stats.failure << "; nothing was built\n";
     return 1;
@@ -268,6 +302,7 @@ int buildScene(const Options& opt, std::ostream& out, std::ostream& err) {
         bool written = set.Begin(error);
         if (ok)
             written = written && writeMeshOutputs(into, made.land, error) &&
+                      writeModifiedNodes(into, made.stats, error) &&
                       WriteScenePictures(into, ip->GetRootNode(), made.scene.landNode, opt.imageSize, error);
         written = written && writeAtomically(into / "stats.json", StatsToJson(stats), error) &&
                   SaveSceneFile(into / "scene.kscene", ip->GetScene(), GetClassDirectory(), error) &&
@@ -294,6 +329,7 @@ int buildScene(const Options& opt, std::ostream& out, std::ostream& err) {
                       made.scene.landName.c_str(), stats.vertexCount, stats.faceCount, stats.contourCount);
         std::snprintf(tail, sizeof tail, " in %.2f s -> ", total);
         out << line << inserts << tail << dir.string() << "\n";
+        printModifiedNodes(out, dir, stats);
     }
     // The scene's objects go before the module that made them.
     ip->Reset();
@@ -379,6 +415,7 @@ int openScene(const Options& opt, std::ostream& out, std::ostream& err) {
         OutputSet set(dir, kOutputNames);
         const fs::path& into = set.Staging();
         if (!set.Begin(error) || !writeMeshOutputs(into, land, error) ||
+            !writeModifiedNodes(into, stats, error) ||
             !WriteScenePictures(into, ip->GetRootNode(), node, opt.imageSize, error) ||
             !writeAtomically(into / "stats.json", StatsToJson(stats), error) || !set.Commit(error)) {
             err << "kestrum: " << error << "\n";
@@ -387,6 +424,7 @@ int openScene(const Options& opt, std::ostream& out, std::ostream& err) {
             out << MStrToUtf8(node->GetName()) << ": " << stats.vertexCount << " vertices, " << stats.faceCount
                 << " faces loaded from " << opt.input << " (the outline is empty until the next build or re-mapping) -> "
                 << dir.string() << "\n";
+            printModifiedNodes(out, dir, stats);
         }
     }
     ip->Reset();

@@ -83,6 +83,41 @@ std::string DemoSceneJson() {
                          {"shape", {{"lines", ordered_json::array({{{"closed", false}, {"points", points}}})}}}});
     }
 
+    // Stepping stones beside the road, draped onto the terrain by the conform
+    // modifier: square tiles of 2 x 2 cells, every 11 units along the road, 9 units
+    // to its left.
+    {
+        ordered_json vertices = ordered_json::array(), faces = ordered_json::array();
+        auto road = [&](double t) {
+            return std::pair<double, double>(30.0 + 440.0 * t, 120.0 + 60.0 * std::sin(t * pi));
+        };
+        const int tiles = 40;
+        for (int k = 0; k < tiles; ++k) {
+            const double t = (k + 0.5) / tiles;
+            const auto [x, y] = road(t);
+            const auto [x1, y1] = road(t + 0.001);
+            const double len = std::hypot(x1 - x, y1 - y);
+            const double ux = (x1 - x) / len, uy = (y1 - y) / len; // along the road
+            const double cx = x - 9.0 * uy, cy = y + 9.0 * ux;      // to its left
+            const int first = static_cast<int>(vertices.size());
+            for (int j = 0; j <= 2; ++j)
+                for (int i = 0; i <= 2; ++i) {
+                    const double a = (i - 1) * 2.0, b = (j - 1) * 2.0;
+                    vertices.push_back(pt(cx + a * ux - b * uy, cy + a * uy + b * ux, 0.0));
+                }
+            for (int j = 0; j < 2; ++j)
+                for (int i = 0; i < 2; ++i) {
+                    const int v = first + j * 3 + i;
+                    faces.push_back(ordered_json::array({v, v + 1, v + 4}));
+                    faces.push_back(ordered_json::array({v, v + 4, v + 3}));
+                }
+        }
+        nodes.push_back({{"name", "Path"},
+                         {"mesh", {{"vertices", vertices}, {"faces", faces}}},
+                         {"modifiers", ordered_json::array({{{"class", "conform"},
+                                                             {"Land_Object", "Orvelt_01"}}})}});
+    }
+
     ordered_json splines = ordered_json::array();
     for (int r = 0; r < 6; ++r) splines.push_back("Ring_" + std::to_string(r));
     for (int l = 0; l < 5; ++l) splines.push_back("Line_" + std::to_string(l));

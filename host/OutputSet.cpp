@@ -227,10 +227,11 @@ bool OutputSet::Commit(std::string& error) {
         return false;
     }
     std::error_code ec;
-    // The set holds the names written into its folder.
+    // The set holds the names written into its folder (files, or folders of files).
     std::vector<std::string> held;
     for (const std::string& name : names_)
-        if (fs::is_regular_file(staging_ / name, ec)) held.push_back(name);
+        if (fs::is_regular_file(staging_ / name, ec) || fs::is_directory(staging_ / name, ec))
+            held.push_back(name);
     for (const std::string& name : held) {
         if (LinkTarget(dir_ / name) == NameTarget(name)) continue;
         if (!Relink(dir_ / name, NameTarget(name), error)) {

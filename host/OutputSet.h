@@ -30,7 +30,8 @@
 
 class OutputSet {
   public:
-    // `names`: every name a set may hold (plain file names).
+    // `names`: every name a set may hold (plain file names; a name may also be a
+    // folder of files, which its DIR/<name> link shows whole).
     OutputSet(std::filesystem::path dir, std::vector<std::string> names);
     // A set begun and neither committed nor abandoned is abandoned.
     ~OutputSet();

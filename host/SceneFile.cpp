@@ -124,6 +124,13 @@ public:
         }
         if (!root.contains("land")) fail("", "missing \"land\"");
         readLand(root["land"], out);
+        out.modifiers = std::move(modifiers_);
+        try {
+            ResolveSceneModifiers(out.modifiers, scene_);
+        } catch (...) {
+            out.landBlock->DeleteThis();
+            throw;
+        }
         return out;
     }
 
@@ -192,7 +199,7 @@ private:
 
     INode* readNode(const json& j, const std::string& where) {
         // "material" is read by the material reader (MaterialScene.h).
-        expectObject(j, where, {"name", "transform", "hidden", "shape", "mesh", "material"});
+        expectObject(j, where, {"name", "transform", "hidden", "shape", "mesh", "material", "modifiers"});
         if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty())
             fail(dot(where, "name"), "expected a non-empty name");
         const std::string name = j["name"].get<std::string>();
@@ -209,6 +216,9 @@ private:
             node->Hide(j["hidden"].get<bool>());
         }
         byName_[name] = node;
+        if (j.contains("modifiers"))
+            ReadSceneModifiers(j["modifiers"], path_.string() + ": " + dot(where, "modifiers"), node,
+                              modifiers_);
         return node;
     }
 
@@ -367,6 +377,7 @@ private:
     std::filesystem::path path_;
     Scene& scene_;
     std::map<std::string, INode*> byName_;
+    std::vector<SceneModifier> modifiers_;
 };
 
 }  // namespace

@@ -2,7 +2,8 @@
 // parameter block.
 //
 // A scene file lists nodes (each with a polyline shape or a triangle mesh, inline
-// or from an OBJ file beside the scene file) and one land object: its node name and
+// or from an OBJ file beside the scene file, and optionally its modifiers,
+// ModifierScene.h) and one land object: its node name and
 // transform, its single parameters by internal name, and its four node lists with
 // optional per-entry values; a node and the land object may carry a "material",
 // which MaterialScene.h reads. Values go through the parameter block, so its ranges
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ModifierScene.h"
 #include "platform/geom/Matrix3.h"
 
 class INode;
@@ -32,6 +34,7 @@ struct LoadedScene {
     INode* landNode = nullptr;     // the land object's node (its object transform)
     IParamBlock2* landBlock = nullptr;
     std::string landName;
+    std::vector<SceneModifier> modifiers; // the nodes' "modifiers", in file order (ModifierScene.h)
 };
 
 // Reads `text` (the content of `path`, used for messages and to resolve OBJ paths)

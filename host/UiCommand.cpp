@@ -6,6 +6,7 @@
 #include "BuildRunner.h"
 #include "MaterialEditorSession.h"
 #include "MaterialScene.h"
+#include "ModifierScene.h"
 #include "ModuleHost.h"
 #include "SceneFile.h"
 #include "SceneLand.h"
@@ -117,6 +118,9 @@ int RunUiCommand(const UiOptions& opt, std::ostream& out, std::ostream& err) {
     const fs::path dir = opt.outDir;
     const bool pressed = record.Clicked("Parameters", kCtlGenerateSurface);
     if (failure.empty() && pressed && !WriteText(dir / "stats.json", StatsToJson(stats), error))
+        failure = "kestrum: " + error;
+    // The nodes' modifiers go on after the session, so the saved scene holds them.
+    if (failure.empty() && !ApplyModifiers(scene.modifiers, module, error))
         failure = "kestrum: " + error;
     if (failure.empty() &&
         !SaveSceneFile(dir / "scene.kscene", ip->GetScene(), GetClassDirectory(), error))

@@ -9,7 +9,8 @@
 //                          (rollout_Splines.png, rollout_Platforms.png, ...), and
 //                          the map's as rollout_CLASS.png (rollout_OrveltBorder.png)
 //   DIR/scene.kscene       the scene, which `kestrum open` reads back (and
-//                          `kestrum render` draws, with the map as edited)
+//                          `kestrum render` draws, with the map as edited), with the
+//                          nodes' modifiers applied after the session (ModifierScene.h)
 //   DIR/stats.json         the statistics of the build, when the script pressed
 //                          "Generate Surface" (253 of "Parameters")
 // and closes the rollouts.

@@ -1,6 +1,7 @@
 // The classes the host can create by identity (super class and class id): its own
-// triangle-mesh and spline-shape objects, and the classes of the modules it has
-// loaded. The scene reader creates objects through it.
+// triangle-mesh and spline-shape objects and the two derived objects that hold
+// modifier stacks, and the classes of the modules it has loaded. The scene reader
+// creates objects through it.
 #pragma once
 
 #include <vector>

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -74,6 +75,8 @@ TEST_P(BadSceneTest, IsRefusedWithItsPlaceAndStatusTwo) {
 }
 
 const std::string kLine = R"({"name": "L", "shape": {"lines": [{"points": [[0,0,0],[10,0,1]]}]}})";
+// A mesh node without its closing brace, for keys to follow.
+const std::string kMeshNode = R"({"name": "M", "mesh": {"vertices": [[0,0,0]], "faces": []})";
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, BadSceneTest,
@@ -418,6 +421,69 @@ TEST(CommandsTest, BuildThroughTheModuleWritesWhatTheEngineRoadWrites) {
     }
 }
 
+// The OBJ file's vertices.
+std::vector<Point3> objVertices(const std::string& text) {
+    std::vector<Point3> out;
+    std::istringstream lines(text);
+    for (std::string l; std::getline(lines, l);)
+        if (l.rfind("v ", 0) == 0) {
+            Point3 p;
+            std::istringstream(l.substr(2)) >> p.x >> p.y >> p.z;
+            out.push_back(p);
+        }
+    return out;
+}
+
+TEST(CommandsTest, NodesWithModifiersAreWrittenDrapedInWorldSpace) {
+    // A sheet draped onto the land object, one whose modifier picks a mesh (it stays
+    // as it is), both moved by their transforms.
+    auto scene = nlohmann::json::parse(kSmallScene);
+    const nlohmann::json sheet = {{"vertices", {{30, 30, 0}, {70, 30, 0}, {70, 70, 0}, {30, 70, 0}}},
+                                  {"faces", {{0, 1, 2}, {0, 2, 3}}}};
+    scene["nodes"].push_back({{"name", "Sheet/1"},
+                              {"transform", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {5, 0, 100}}},
+                              {"mesh", sheet},
+                              {"modifiers", {{{"class", "conform"}, {"Land_Object", "Site"}}}}});
+    scene["nodes"].push_back({{"name", "Flat"},
+                              {"transform", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 100}}},
+                              {"mesh", sheet},
+                              {"modifiers", {{{"class", "conform"}, {"Land_Object", "Pad"}}}}});
+    TempDir dir;
+    writeFile(dir.path / "scene.json", scene.dump());
+    RunResult r = run({"build", (dir.path / "scene.json").string(), "--out", (dir.path / "out").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Sheet/1: 4 vertices"), std::string::npos) << r.out;
+
+    const std::vector<Point3> draped = objVertices(readFile(dir.path / "out" / "nodes" / "Sheet_1.obj"));
+    const std::vector<Point3> flat = objVertices(readFile(dir.path / "out" / "nodes" / "Flat.obj"));
+    ASSERT_EQ(draped.size(), 4u);
+    ASSERT_EQ(flat.size(), 4u);
+    float low = 1e30f, high = -1e30f;
+    for (const Point3& t : objVertices(readFile(dir.path / "out" / "terrain.obj"))) {
+        low = std::min(low, t.z);
+        high = std::max(high, t.z);
+    }
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(draped[i].x, (i == 0 || i == 3 ? 30.0f : 70.0f) + 5.0f);
+        EXPECT_GT(draped[i].z, low);
+        EXPECT_LT(draped[i].z, high);
+        EXPECT_EQ(flat[i].z, 100.0f);
+    }
+    auto stats = nlohmann::json::parse(readFile(dir.path / "out" / "stats.json"));
+    ASSERT_EQ(stats["modified_nodes"].size(), 2u);
+    EXPECT_EQ(stats["modified_nodes"][0]["name"], "Sheet/1");
+    EXPECT_EQ(stats["modified_nodes"][0]["file"], "nodes/Sheet_1.obj");
+    EXPECT_EQ(stats["modified_nodes"][0]["vertices"], 4);
+    EXPECT_GE(stats["modified_nodes"][0]["modifier_seconds"].get<double>(), 0.0);
+
+    // The nodes' folder belongs to the output set: a scene without modifiers built
+    // into the same folder leaves none of them.
+    writeFile(dir.path / "plain.json", kSmallScene);
+    ASSERT_EQ(run({"build", (dir.path / "plain.json").string(), "--out", (dir.path / "out").string()}).status, 0);
+    EXPECT_FALSE(fs::exists(dir.path / "out" / "nodes"));
+    EXPECT_TRUE(nlohmann::json::parse(readFile(dir.path / "out" / "stats.json"))["modified_nodes"].empty());
+}
+
 TEST(CommandsTest, OpenWritesTheSavedTerrainWithAnEmptyOutline) {
     TempDir dir;
     const fs::path scene = dir.path / "scene.json";
@@ -433,6 +499,10 @@ TEST(CommandsTest, OpenWritesTheSavedTerrainWithAnEmptyOutline) {
     auto built = nlohmann::json::parse(readFile(dir.path / "built" / "stats.json"));
     EXPECT_EQ(stats["faces"], built["faces"]);
     EXPECT_EQ(stats["vertices"], built["vertices"]);
+    // The demo's path keeps its modifier and its pick.
+    EXPECT_EQ(stats["modified_nodes"][0]["name"], "Path");
+    EXPECT_EQ(readFile(dir.path / "opened" / "nodes" / "Path.obj"),
+              readFile(dir.path / "built" / "nodes" / "Path.obj"));
 }
 
 TEST(CommandsTest, OpenRefusesWhatIsNoUsableSceneFile) {
@@ -465,7 +535,8 @@ TEST(CommandsTest, InfoTellsWhatTheHostLearnsFromTheModule) {
     std::snprintf(word, sizeof word, "version word: 0x%08X (host release %d,", VersionWord(KESTRUM_HOST_RELEASE),
                   KESTRUM_HOST_RELEASE);
     for (const std::string& line : {std::string("description: Kestrum\n"), std::string(word), std::string("classes: 3\n"),
-                                    std::string("  0: (no class)\n"),
+                                    std::string("  0: \"Orvelt\", super class 0x00000820, class id (0x14292E5E, "
+                                                "0x16395A25), category \"\"\n"),
                                     std::string("  1: \"Orvelt\", super class 0x00000010, class id (0x14EC440D, "
                                                 "0x700C139B), category \"Orvelt\"\n"),
                                     std::string("  2: \"OrveltBorder\", super class 0x00000C10, class id (0x51DC051A, "
