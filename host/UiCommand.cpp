@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "BuildRunner.h"
+#include "MaterialEditorSession.h"
+#include "MaterialScene.h"
 #include "ModifierScene.h"
 #include "ModuleHost.h"
 #include "SceneFile.h"
@@ -17,6 +19,7 @@
 #include "platform/core/SceneStore.h"
 #include "platform/scene/INode.h"
 #include "platform/scene/Object.h"
+#include "platform/ui/HSVDlg.h"
 #include "platform/ui/Png.h"
 #include "platform/ui/RolloutPanel.h"
 #include "platform/viewport/Viewport.h"
@@ -73,8 +76,12 @@ int RunUiCommand(const UiOptions& opt, std::ostream& out, std::ostream& err) {
     LoadedScene scene;
     try {
         scene = ReadSceneFile(opt.scene, ip->GetScene());
+        ReadSceneMaterialsFile(opt.scene, scene, module);
     } catch (const SceneError& e) {
         err << e.what() << "\n";
+        // The maps made so far are the module's: they go before it.
+        if (scene.landBlock) scene.landBlock->DeleteThis();
+        ip->Reset();
         return 2;
     }
     Object* land = MakeSceneLandObject(cd, scene, error);
@@ -95,12 +102,17 @@ int RunUiCommand(const UiOptions& opt, std::ostream& out, std::ostream& err) {
     {
         BuildRecorder recorder(stats);
         land->BeginEditParams(GetIObjParam(), 0, nullptr);
+        // The scene's texture map opens in the material editor beside them.
+        MaterialEditorSession editor;
+        editor.Open(scene);
         if (!RunUiScript(script, record, error))
             failure = error;
-        else if (!WriteRollouts(opt.outDir, error))
+        else if (!WriteRollouts(opt.outDir, error) || !editor.WriteRollouts(opt.outDir, error))
             failure = "kestrum: " + error;
         land->EndEditParams(GetIObjParam(), 0, nullptr);
         ReleaseAllKeys();
+        ReleaseCapture();
+        ClearColorDialogScript();
         recorder.Finish(land);
     }
     const fs::path dir = opt.outDir;

@@ -1,12 +1,15 @@
 // kestrum ui SCENE.json --out DIR [--script FILE] [--module FILE]
 //
 // A user's session with the land object of a scene description: the scene is read
-// and its land object made through the plug-in module; the land object's node is
-// selected and its rollouts open in the command panel; the script's user actions
-// run (UiScript.h); then the command writes
+// (its materials too) and its land object made through the plug-in module; the
+// land object's node is selected and its rollouts open in the command panel; when
+// a node has a texture map, the material editor opens it (MaterialEditorSession.h);
+// the script's user actions run (UiScript.h); then the command writes
 //   DIR/rollout_TITLE.png  each open rollout as the user sees it, by title
-//                          (rollout_Splines.png, rollout_Platforms.png, ...)
-//   DIR/scene.kscene       the scene, which `kestrum open` reads back, with the
+//                          (rollout_Splines.png, rollout_Platforms.png, ...), and
+//                          the map's as rollout_CLASS.png (rollout_OrveltBorder.png)
+//   DIR/scene.kscene       the scene, which `kestrum open` reads back (and
+//                          `kestrum render` draws, with the map as edited), with the
 //                          nodes' modifiers applied after the session (ModifierScene.h)
 //   DIR/stats.json         the statistics of the build, when the script pressed
 //                          "Generate Surface" (253 of "Parameters")

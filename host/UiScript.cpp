@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "MaterialEditorScript.h"
 #include "land/NodeListBoxView.h"
 #include "platform/base/MString.h"
 #include "platform/core/Interface.h"
@@ -79,6 +80,25 @@ int KeyCode(const std::string& name) {
     return 0;
 }
 
+} // namespace
+
+bool ParseHeldKeys(const std::vector<std::string>& w, size_t from, const std::string& after,
+                   UiAction& a, std::string& what) {
+    for (size_t i = from; i < w.size(); ++i) {
+        if (w[i] == "shift")
+            a.shift = true;
+        else if (w[i] == "ctrl")
+            a.ctrl = true;
+        else {
+            what = "unexpected '" + w[i] + "' after " + after + " (shift or ctrl)";
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
 // The action of one line's words; false with what is wrong.
 bool ParseAction(const std::vector<std::string>& w, UiAction& a, std::string& what) {
     const std::string& verb = w[0];
@@ -92,6 +112,11 @@ bool ParseAction(const std::vector<std::string>& w, UiAction& a, std::string& wh
         if (verb == "rightclick" && n == 2 && w[1] == "viewport") {
             a.kind = UiAction::RightClickViewport;
             return true;
+        }
+        if (verb == "rightclick" && n == 5) {
+            a.kind = UiAction::RightClick;
+            a.rollout = w[1];
+            return controlId(2) && ParsePixel(w, 3, a, what);
         }
         if (n != 3) {
             what = verb + " needs a rollout and a control id" +
@@ -122,17 +147,7 @@ bool ParseAction(const std::vector<std::string>& w, UiAction& a, std::string& wh
             what = "'" + w[2] + "' is not a row number (0 to 199)";
             return false;
         }
-        for (size_t i = 3; i < n; ++i) {
-            if (w[i] == "shift")
-                a.shift = true;
-            else if (w[i] == "ctrl")
-                a.ctrl = true;
-            else {
-                what = "unexpected '" + w[i] + "' after the row number (shift or ctrl)";
-                return false;
-            }
-        }
-        return true;
+        return ParseHeldKeys(w, 3, "the row number", a, what);
     }
     if (verb == "type") {
         if (n != 4) {
@@ -171,7 +186,10 @@ bool ParseAction(const std::vector<std::string>& w, UiAction& a, std::string& wh
         }
         return true;
     }
-    what = "unknown action '" + verb + "' (click, rightclick, pick, row, type, drag, key)";
+    if (IsMaterialEditorVerb(verb)) return ParseMaterialEditorAction(w, a, what);
+    what = "unknown action '" + verb +
+           "' (click, rightclick, pick, row, type, drag, key, press, move, release, color, drop, "
+           "choose)";
     return false;
 }
 
@@ -190,19 +208,16 @@ const NodeListFamily* ListFamily(HWND hwnd) {
 }
 
 bool RunAction(const UiAction& a, UiRunRecord& record, std::string& what) {
-    RolloutPanel* panel = GetCommandPanel();
     HWND rollout = nullptr;
     if (!a.rollout.empty()) {
-        const int index = panel->FindRollout(MStrFromUtf8(a.rollout).c_str());
-        rollout = panel->GetRolloutWindow(index);
+        rollout = FindScriptRollout(a.rollout);
         if (!rollout) {
             what = "no rollout \"" + a.rollout + "\" is open";
             return false;
         }
     }
     HWND control = nullptr;
-    if (a.kind == UiAction::Click || a.kind == UiAction::RightClick || a.kind == UiAction::Type ||
-        a.kind == UiAction::Drag) {
+    if (!a.rollout.empty() && a.kind != UiAction::Row) {
         control = GetDlgItem(rollout, a.control);
         if (!control) {
             what = "the rollout \"" + a.rollout + "\" has no control " + std::to_string(a.control);
@@ -215,7 +230,10 @@ bool RunAction(const UiAction& a, UiRunRecord& record, std::string& what) {
         record.clicks.emplace_back(a.rollout, a.control);
         return true;
     case UiAction::RightClick:
-        UserClickControl(control, MouseButton::Right);
+        if (a.x >= 0)
+            UserRightClick(control, a.x, a.y);
+        else
+            UserClickControl(control, MouseButton::Right);
         return true;
     case UiAction::RightClickViewport:
         UserRightClickViewport();
@@ -264,6 +282,8 @@ bool RunAction(const UiAction& a, UiRunRecord& record, std::string& what) {
     case UiAction::Key:
         UserKeyPress(a.number);
         return true;
+    default:
+        return RunMaterialEditorAction(a, control, what);
     }
     return true;
 }

@@ -14,6 +14,9 @@
 //   key NAME                      presses a key in the focus window: Return,
 //                                 Escape, Tab, Back, Delete, a letter or a digit
 //
+// and the actions of a texture map's rollout in the material editor (press, move,
+// release, rightclick at a pixel, color, drop, choose: MaterialEditorScript.h).
+//
 // ROLLOUT is a rollout's title ("Splines", "Parameters", ...). Words are separated
 // by blanks; a word in double quotes may hold blanks ("Line 01"). A '#' outside
 // quotes starts a comment; blank lines are skipped.
@@ -29,14 +32,33 @@
 #include <vector>
 
 struct UiAction {
-    enum Kind { Click, RightClick, RightClickViewport, Pick, Row, Type, Drag, Key };
+    enum Kind {
+        Click,
+        RightClick,
+        RightClickViewport,
+        Pick,
+        Row,
+        Type,
+        Drag,
+        Key,
+        // MaterialEditorScript.h
+        Press,
+        Move,
+        Release,
+        Color,
+        Drop,
+        Choose,
+    };
     Kind kind = Click;
     int line = 0;
     std::string rollout;
     int control = 0;
     std::string text; // Pick: the node's name; Type: the text
-    int number = 0;   // Row: the row; Drag: the steps; Key: the virtual key
+    int number = 0;   // Row: the row; Drag: the steps; Key: the virtual key; Choose: the entry
     bool shift = false, ctrl = false;
+    int x = -1, y = -1; // Press, Move, Release, and RightClick when x >= 0: the pixel
+    float rgb[3] = {0.0f, 0.0f, 0.0f}; // Color: the colour chosen,
+    bool cancel = false;               // or the dialog cancelled
 };
 
 struct UiScript {
@@ -44,6 +66,10 @@ struct UiScript {
     std::vector<UiAction> actions;
 };
 
+// The words w[from] on, each "shift" or "ctrl", into the action's keys; false with
+// what is wrong ("unexpected 'x' after AFTER (shift or ctrl)").
+bool ParseHeldKeys(const std::vector<std::string>& w, size_t from, const std::string& after,
+                   UiAction& a, std::string& what);
 // Reads a script's text; false with "FILE:line: what" in error.
 bool ParseUiScript(const std::string& file, const std::string& text, UiScript& script,
                    std::string& error);

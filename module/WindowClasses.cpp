@@ -4,6 +4,7 @@
 
 #include "land/NodeListBoxView.h"
 #include "platform/win32/user/WindowClass.h"
+#include "texmap/GradientRampControl.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ const std::vector<WindowClassRow>& Rows() {
         {u"PlatformListBoxView", [](HINSTANCE m) { RegisterListClass(NodeList::Platforms, m); }},
         {u"InsertListBoxView", [](HINSTANCE m) { RegisterListClass(NodeList::Insert, m); }},
         {u"UVWMapListBoxView", [](HINSTANCE m) { RegisterListClass(NodeList::UVWMap, m); }},
+        {u"CustGradientRamp", [](HINSTANCE m) { RegisterGradientRampClass(m); }},
     };
     return rows;
 }

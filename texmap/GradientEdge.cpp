@@ -12,6 +12,7 @@
 #include "platform/render/UVGen.h"
 #include "texmap/GradientEdgeBlock.h"
 #include "texmap/GradientEdgeClassDesc.h"
+#include "texmap/GradientEdgeDlgProc.h"
 
 namespace {
 
@@ -257,7 +258,14 @@ Interval GradientEdge::Validity(TimeValue t) {
 }
 
 ParamDlg* GradientEdge::CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp) {
+    // The rollout's procedure is installed before the automatic dialog opens the
+    // rollout, so that its WM_INITDIALOG reaches the procedure.
+    auto* proc = new GradientEdgeDlgProc(this, imp, hwMtlEdit);
+    dlgProc = proc;
+    GetGradientEdgeBlockDesc()->SetUserDlgProc(kGradientEdgeMapId, proc);
     IAutoMParamDlg* masterDlg = GetGradientEdgeDesc()->CreateParamDlgs(hwMtlEdit, imp, this);
+    // Without an opened rollout nobody will end the procedure.
+    if (!proc->Opened()) delete proc;
     if (masterDlg && texout) {
         outputSubDialog = texout->CreateParamDlg(hwMtlEdit, imp);
         masterDlg->AddDlg(outputSubDialog);

@@ -110,8 +110,9 @@ class GradientEdge : public MultiTex, public ISubMap {
     void Update(TimeValue t, Interval& valid) override;
     void Reset() override;
     Interval Validity(TimeValue t) override;
-    // The automatic dialog of the block (rollout "Parameters" on dialog 101) with
-    // the output filter's sub-dialog added; keeps the material editor's window.
+    // The automatic dialog of the block (rollout "Parameters" on dialog 101, run
+    // by a new GradientEdgeDlgProc as its user procedure) with the output filter's
+    // sub-dialog added; keeps the material editor's window.
     ParamDlg* CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp) override;
     BOOL SupportTexDisplay() override { return TRUE; }
     // The viewport texture, made once per release from GetVPDisplayDIB; 0 when no

@@ -63,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
     Script, BadLines,
     ::testing::Values(
         BadCase{"clack Splines 1022",
-                "unknown action 'clack' (click, rightclick, pick, row, type, drag, key)"},
+                "unknown action 'clack' (click, rightclick, pick, row, type, drag, key, press, "
+                "move, release, color, drop, choose)"},
         BadCase{"click Splines", "click needs a rollout and a control id"},
         BadCase{"click Splines 10x", "'10x' is not a control id"},
         BadCase{"click Splines 70000", "'70000' is not a control id"},
