@@ -129,9 +129,7 @@ LRESULT SwatchProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 } // namespace
 
 IColorSwatch* GetIColorSwatch(HWND hwnd) {
-    if (!StateOf(hwnd)) return nullptr;
-    ui::CountHandle(+1);
-    return new SwatchHandle(hwnd);
+    return ui::NewCountedHandle<SwatchHandle>(hwnd, StateOf(hwnd));
 }
 
 IColorSwatch* GetIColorSwatch(HWND hwnd, COLORREF initial, const MCHAR* title) {
@@ -144,9 +142,7 @@ IColorSwatch* GetIColorSwatch(HWND hwnd, COLORREF initial, const MCHAR* title) {
 }
 
 void ReleaseIColorSwatch(IColorSwatch* swatch) {
-    if (!swatch) return;
-    ui::CountHandle(-1);
-    delete swatch;
+    ui::DeleteCountedHandle(swatch);
 }
 
 void RegisterColorSwatchClass() {

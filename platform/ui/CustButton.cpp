@@ -150,15 +150,11 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 } // namespace
 
 ICustButton* GetICustButton(HWND hwnd) {
-    if (!StateOf(hwnd)) return nullptr;
-    ui::CountHandle(+1);
-    return new ButtonHandle(hwnd);
+    return ui::NewCountedHandle<ButtonHandle>(hwnd, StateOf(hwnd));
 }
 
 void ReleaseICustButton(ICustButton* button) {
-    if (!button) return;
-    ui::CountHandle(-1);
-    delete button;
+    ui::DeleteCountedHandle(button);
 }
 
 void RegisterCustButtonClass() {

@@ -198,15 +198,11 @@ bool ParseNumber(const MSTR& text, double& out) {
 } // namespace ui
 
 ICustEdit* GetICustEdit(HWND hwnd) {
-    if (!StateOf(hwnd)) return nullptr;
-    ui::CountHandle(+1);
-    return new EditHandle(hwnd);
+    return ui::NewCountedHandle<EditHandle>(hwnd, StateOf(hwnd));
 }
 
 void ReleaseICustEdit(ICustEdit* edit) {
-    if (!edit) return;
-    ui::CountHandle(-1);
-    delete edit;
+    ui::DeleteCountedHandle(edit);
 }
 
 void RegisterCustEditClass() {

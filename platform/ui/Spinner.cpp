@@ -369,15 +369,11 @@ void SpinnerTypedEntry(HWND spinner, const MSTR& text) {
 } // namespace ui
 
 ISpinnerControl* GetISpinner(HWND hwnd) {
-    if (!StateOf(hwnd)) return nullptr;
-    ui::CountHandle(+1);
-    return new SpinnerHandle(hwnd);
+    return ui::NewCountedHandle<SpinnerHandle>(hwnd, StateOf(hwnd));
 }
 
 void ReleaseISpinner(ISpinnerControl* spinner) {
-    if (!spinner) return;
-    ui::CountHandle(-1);
-    delete spinner;
+    ui::DeleteCountedHandle(spinner);
 }
 
 void RegisterSpinnerClass() {
