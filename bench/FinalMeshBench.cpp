@@ -4,10 +4,17 @@
 //
 //   FinalMeshBench --benchmark_counters_tabular=true
 //
-// BM_TriangleAlone times Triangle on exactly the input the step hands it;
+// BM_TriangleAlone times Triangle on exactly the input the step hands it, run in
+// its own program as the step runs it; its counters split a call into the input's
+// preparation (feedMs: distinct points, cuts), Triangle's own work (triangulateMs,
+// timed inside the program) and the cost of running Triangle there (isolationMs:
+// the request and the answer, their copies and checks; the program is started by
+// the first call of the process, before the timed iterations).
+// BM_TriangleRoundTrip is the fixed cost of one call, on a four-point square.
 // BM_WholeStep times BuildFinalMesh (generator's mesh, Triangle, ids, holes,
-// selection, cut). BM_SideBySide runs the parts in each iteration and reports
-// triangleMs (Triangle alone), stepMs (the whole step) and restPerTriangle =
+// selection, cut); isolationFactor = step / (step - isolation) is what the step
+// costs against the same step with Triangle in this process. BM_SideBySide runs the parts in each
+// iteration and reports triangleMs (Triangle alone), stepMs (the whole step) and restPerTriangle =
 // (step - Triangle) / Triangle. Of that rest, the cut along the selected edges is
 // the host's polygon-mesh round trip (AddTri, FillInMesh, SplitFlaggedEdges,
 // OutToTri), not the step's own code: hostCutMs times it on the very mesh the
@@ -93,6 +100,30 @@ void Sizes(benchmark::State& state, const FinalMeshScene& s, const TriangleOutpu
     state.counters["triFaces"] = out.TriangleCount();
 }
 
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// One call on the scene's input: its wall time and the share of it that is the
+// isolation (neither the input's preparation nor Triangle's own work).
+struct CallTimes {
+    double call = 0.0, feed = 0.0, triangulate = 0.0;
+    double Isolation() const { return call - feed - triangulate; }
+};
+
+CallTimes TimedCall(const TriangleInput& in, TriangleOutput& out, bool& ok) {
+    const auto t0 = Clock::now();
+    ok = TriangulateInserts(in, out);
+    CallTimes t;
+    t.call = Seconds(t0, Clock::now());
+    const TriangleDiagnostics d = GetTriangleDiagnostics();
+    t.feed = d.lastFeedSeconds;
+    t.triangulate = d.lastSeconds;
+    return t;
+}
+
 void BM_TriangleAlone(benchmark::State& state) {
     FinalMeshScene& s = Scene();
     if (!s.ok) {
@@ -100,13 +131,35 @@ void BM_TriangleAlone(benchmark::State& state) {
         return;
     }
     TriangleOutput out;
+    bool ok = true;
+    TimedCall(s.input, out, ok); // starts the program
+    CallTimes sum;
     for (auto _ : state) {
-        if (!TriangulateInserts(s.input, out)) state.SkipWithError("Triangle failed");
+        const CallTimes t = TimedCall(s.input, out, ok);
+        if (!ok) state.SkipWithError("Triangle failed");
+        sum.call += t.call;
+        sum.feed += t.feed;
+        sum.triangulate += t.triangulate;
         benchmark::DoNotOptimize(out.triangles.data());
     }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["feedMs"] = 1000 * sum.feed / n;
+    state.counters["triangulateMs"] = 1000 * sum.triangulate / n;
+    state.counters["isolationMs"] = 1000 * sum.Isolation() / n;
     Sizes(state, s, out);
 }
-BENCHMARK(BM_TriangleAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TriangleAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_TriangleRoundTrip(benchmark::State& state) {
+    TriangleInput square;
+    square.points = {0, 0, 1, 0, 1, 1, 0, 1};
+    TriangleOutput out;
+    for (auto _ : state) {
+        if (!TriangulateInserts(square, out)) state.SkipWithError("Triangle failed");
+        benchmark::DoNotOptimize(out.triangles.data());
+    }
+}
+BENCHMARK(BM_TriangleRoundTrip)->Unit(benchmark::kMicrosecond);
 
 void BM_WholeStep(benchmark::State& state) {
     FinalMeshScene& s = Scene();
@@ -115,13 +168,23 @@ void BM_WholeStep(benchmark::State& state) {
         return;
     }
     Mesh mesh;
+    double step = 0.0, isolation = 0.0;
     for (auto _ : state) {
+        const auto t0 = Clock::now();
         s.builder.BuildFinalMesh(mesh, Matrix3());
+        step += Seconds(t0, Clock::now());
         benchmark::DoNotOptimize(mesh.faces.data());
+        // The step's own call, timed again alone for its isolation share.
+        state.PauseTiming();
+        TriangleOutput out;
+        bool ok = true;
+        isolation += TimedCall(s.input, out, ok).Isolation();
+        state.ResumeTiming();
     }
     state.counters["meshFaces"] = mesh.numFaces;
+    state.counters["isolationFactor"] = step / (step - isolation);
 }
-BENCHMARK(BM_WholeStep)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholeStep)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SideBySide(benchmark::State& state) {
     FinalMeshScene& s = Scene();
@@ -129,10 +192,7 @@ void BM_SideBySide(benchmark::State& state) {
         state.SkipWithError("the benchmark terrain did not build");
         return;
     }
-    using Clock = std::chrono::steady_clock;
-    auto seconds = [](Clock::time_point a, Clock::time_point b) {
-        return std::chrono::duration<double>(b - a).count();
-    };
+    auto seconds = Seconds;
     double triangleSec = 0, composeSec = 0, cutSec = 0;
     TriangleOutput out;
     Mesh mesh;

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "bench/fixtures/BenchCounters.h"
+#include "bench/fixtures/GridTerrain.h"
 #include "bench/fixtures/TerrainFixture.h"
 #include "engine/GeometryHelpers.h"
 #include "engine/HeightQuery.h"
@@ -45,44 +46,6 @@
 namespace {
 
 constexpr int kQueries = 1000000;
-
-// Cells per side for a grid of about `faces` faces (two per cell).
-int CellsFor(int faces) { return static_cast<int>(std::lround(std::sqrt(faces / 2.0))); }
-
-// n x n unit cells, interior vertices jittered by up to 0.35 cell, a rolling height.
-std::unique_ptr<Mesh> MakeTerrain(int n) {
-    auto mesh = std::make_unique<Mesh>();
-    mesh->setNumVerts((n + 1) * (n + 1));
-    mesh->setNumFaces(2 * n * n);
-    std::mt19937 rng(12345);
-    std::uniform_real_distribution<float> jit(-0.35f, 0.35f);
-    for (int j = 0; j <= n; ++j) {
-        for (int i = 0; i <= n; ++i) {
-            float x = float(i), y = float(j);
-            if (i > 0 && i < n && j > 0 && j < n) {
-                x += jit(rng);
-                y += jit(rng);
-            }
-            const float z = 20.0f * std::sin(x / 37.0f) * std::cos(y / 23.0f) +
-                            5.0f * std::sin((x + y) / 11.0f);
-            mesh->setVert(j * (n + 1) + i, x, y, z);
-        }
-    }
-    int f = 0;
-    for (int j = 0; j < n; ++j) {
-        for (int i = 0; i < n; ++i) {
-            const DWORD a = DWORD(j * (n + 1) + i), b = a + 1, d = a + DWORD(n + 1), c = d + 1;
-            if ((i + j) % 2 == 0) {
-                mesh->faces[f++].setVerts(a, b, c);
-                mesh->faces[f++].setVerts(a, c, d);
-            } else {
-                mesh->faces[f++].setVerts(a, b, d);
-                mesh->faces[f++].setVerts(b, c, d);
-            }
-        }
-    }
-    return mesh;
-}
 
 struct Terrain {
     int cells = 0;
@@ -98,8 +61,8 @@ Terrain& GetTerrain(int faces) {
     if (slot) return *slot;
     slot = std::make_unique<Terrain>();
     Terrain& t = *slot;
-    t.cells = CellsFor(faces);
-    t.mesh = MakeTerrain(t.cells);
+    t.cells = GridCellsFor(faces);
+    t.mesh = MakeGridTerrain(t.cells);
     t.query.Build(*t.mesh);
     const float size = float(t.cells);
     std::mt19937 rng(777);
@@ -294,7 +257,7 @@ void BM_BuildThreads(benchmark::State& state) {
     static std::map<std::pair<int, bool>, std::unique_ptr<HeightQuery>> serial;
     static std::map<std::pair<int, bool>, double> serialSeconds;
     auto& mesh = meshes[{faces, fan}];
-    if (!mesh) mesh = fan ? MakeFan(faces) : MakeTerrain(CellsFor(faces));
+    if (!mesh) mesh = fan ? MakeFan(faces) : MakeGridTerrain(GridCellsFor(faces));
     double total = 0.0;
     HeightQuery q;
     q.threads = threads;

@@ -1,15 +1,17 @@
 # Triangle 1.6 from Debian's libtriangle-dev (non-free): triangle.h and the
 # static libtriangle.a, built there with double-precision coordinates (REAL is
-# double; SINGLE must not be defined when including the header). The engine's
-# adapter (engine/TriangleAdapter.cpp) is the only code that includes it.
+# double; SINGLE must not be defined when including the header). The Triangle
+# program (engine/TriangleProcess.cpp) is the only code that includes it.
 #
 # Triangle ends its process on fatal errors and prints through the C library.
-# The host must survive both, so the engine does not link the system archive
-# as it is but a copy, made at build time, in which the symbols that Triangle
-# imports for ending the process, for memory and for console output are
-# renamed to hooks that the adapter defines:
+# The engine runs it in a program of its own (kestrum-triangle, made from
+# engine/TriangleProcess.cpp), which must survive both to serve the next
+# request, so it does not link the system archive as it is but a copy, made at
+# build time, in which the symbols that Triangle imports for ending the process,
+# for memory and for console output are renamed to hooks that the program
+# defines:
 #
-#   exit          -> kestrum_triangle_exit          (jumps back to the adapter)
+#   exit          -> kestrum_triangle_exit          (jumps back to the caller)
 #   malloc, free  -> kestrum_triangle_malloc, _free (tracked, freed after a failure)
 #   __printf_chk, puts, putchar
 #                 -> kestrum_triangle_printf_chk, _puts, _putchar (kept, never shown)
@@ -49,12 +51,12 @@ add_custom_command(
     --keep-global-symbol=trifree
     ${TRIANGLE_STATIC_LIBRARY} ${KESTRUM_TRIANGLE_ARCHIVE}
   DEPENDS ${TRIANGLE_STATIC_LIBRARY}
-  COMMENT "Redirecting Triangle's exit, allocation and console output to the engine's adapter"
+  COMMENT "Redirecting Triangle's exit, allocation and console output to the Triangle program's hooks"
   VERBATIM)
 add_custom_target(kestrum_triangle_archive DEPENDS ${KESTRUM_TRIANGLE_ARCHIVE})
 
-# Triangle with its exits contained: link only together with the adapter, which
-# defines the hooks.
+# Triangle with its exits contained: link only together with TriangleProcess.cpp,
+# which defines the hooks.
 add_library(kestrum_triangle STATIC IMPORTED GLOBAL)
 set_target_properties(kestrum_triangle PROPERTIES IMPORTED_LOCATION ${KESTRUM_TRIANGLE_ARCHIVE})
 # The header is included as a system header, so its own warnings stay out of

@@ -111,7 +111,9 @@ struct Segment {
 
 // Walks the segments of one polyline: calls onSegment for each, in order, and
 // appends the polyline's four outline polylines (zone plus, zone minus, width plus,
-// width minus), their points taken through inv, to the outline.
+// width minus), their points taken through inv, to the outline. A polyline with an
+// outline point that is not finite (its points or the transforms beyond float
+// range) adds no outline: it would draw nothing but NaN.
 template <class OnSegment>
 void WalkPolyline(const PolyLine& line, const Matrix3& ntm, const Matrix3& inv, float hz, float hw,
                   bool turnEndMiter, PolyShape& outline, OnSegment&& onSegment) {
@@ -144,6 +146,9 @@ void WalkPolyline(const PolyLine& line, const Matrix3& ntm, const Matrix3& inv, 
         // segment, whose end is needed to draw anything.
         if ((s.k1 + 1) % n < k || (n == 2 && !closed)) addPoints(s.o1, s.m1);
     }
+    for (const PolyLine* l : {&zonePlus, &zoneMinus, &widthPlus, &widthMinus})
+        for (const PolyPt& pt : l->pts)
+            if (!std::isfinite(pt.p.x) || !std::isfinite(pt.p.y) || !std::isfinite(pt.p.z)) return;
     outline.Append(zonePlus);
     outline.Append(zoneMinus);
     outline.Append(widthPlus);

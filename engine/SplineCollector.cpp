@@ -103,6 +103,12 @@ FBox2 SplineCollector::Bounds() const {
     return box;
 }
 
+bool SplineCollector::LengthsFinite() const {
+    for (std::int32_t i = 0; i < count; ++i)
+        if (!std::isfinite(LengthXY(segments[i].end - segments[i].start))) return false;
+    return true;
+}
+
 std::int32_t SplineCollector::CountSamples(double s) const {
     double acc = 0.5 * s;
     for (std::int32_t i = 0; i < count; ++i) {

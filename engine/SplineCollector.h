@@ -50,6 +50,10 @@ class SplineCollector {
     bool CollectSplineNodes(IParamBlock2* pb);
     // XY box of all segment ends; empty (1e30 / -1e30 corners) without segments.
     FBox2 Bounds() const;
+    // Every segment's XY length, worked out in floats as the sampler does, is
+    // finite (a segment longer than about 1.8e19 is not: its squared length
+    // overflows, and it cannot be sampled).
+    bool LengthsFinite() const;
     // Number of samples for spacing s: (0.5 s + total XY length) / s, truncated;
     // 0 when that is not a number, at most INT32_MAX.
     std::int32_t CountSamples(double s) const;

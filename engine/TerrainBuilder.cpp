@@ -4,7 +4,13 @@
 // Failure: a build that cannot get its memory (the budget says no, or an
 // allocation throws) ends with false, its progress phases closed, its arrays freed
 // and its scalar fields as they were when it started; the land object then keeps
-// its previous terrain. No exception leaves BuildSurface.
+// its previous terrain. So does a build whose float arithmetic leaves its range:
+// height lines at the float limit overflow the relaxation, second differences of
+// huge heights overflow the size field, and from there on NaN would spread into
+// every vertex. The heights are checked after the fitting and after the platform
+// phase, the size field when it is built and the generator's vertices at the end;
+// a value that is not finite answers false (BuildFailure::ArithmeticRange).
+// `failure` says why a build answered false. No exception leaves BuildSurface.
 #include "TerrainBuilder.h"
 
 #include <algorithm>
@@ -130,10 +136,32 @@ constexpr std::uint64_t kGridBytesPerNode = sizeof(float) + sizeof(std::int32_t)
                                             sizeof(Matrix2x2) + 4 * sizeof(float) +
                                             4 * sizeof(std::int32_t);
 
+// The most vertices a front may make per grid node. Every wanted edge length is
+// at least `cell` (the size field's cap), and the determinant of every frame at
+// least cell^2, so a triangle of unit metric size covers at least 0.43 cell^2 of
+// the generator's square of n cells a side: at most about 2.3 n^2 triangles and
+// 1.2 n^2 vertices. A front past 8 n^2 (plus some) does not converge: where the
+// domain is only a few float steps wide, new vertices round onto old ones and the
+// front never closes.
+constexpr std::int64_t kFrontVerticesPerNode = 8;
+constexpr std::int64_t kFrontVerticesBase = 4096;
+
 } // namespace
 
 DWORD ProgressNoop(LPVOID arg) {
     return 0;
+}
+
+void TerrainBuilder::RequireFinite(const float* values, size_t count, const char* what) {
+    bool finite = true;
+    for (size_t i = 0; i < count; ++i)
+        finite &= std::isfinite(values[i]);
+    if (!finite) throw RangeError{what};
+}
+
+void TerrainBuilder::Fail(BuildFailure cause, const char* note) {
+    failure = cause;
+    failureNote = note;
 }
 
 void SetDefaultBuildThreads(int threads) {
@@ -300,6 +328,7 @@ void TerrainBuilder::FitHeightfield(int it) {
 
 bool TerrainBuilder::BuildSurface(IParamBlock2* pb) {
     if (built) ReleaseArrays();
+    Fail(BuildFailure::NoSegment, "no height line of the Spline_Node list yields a segment");
     if (!pb) return false;
     Interface* ip = GetCOREInterface();
 
@@ -321,14 +350,18 @@ bool TerrainBuilder::BuildSurface(IParamBlock2* pb) {
         // read or allocated.
         const std::uint64_t budget = BuildMemoryBudget();
         const std::uint64_t gridBytes = GridBytes(it);
-        if (gridBytes == std::numeric_limits<std::uint64_t>::max() || gridBytes > budget)
+        if (gridBytes == std::numeric_limits<std::uint64_t>::max() || gridBytes > budget) {
+            Fail(BuildFailure::MemoryBudget, "the build needs more memory than its budget allows");
             return false;
+        }
 
-        if (!SampleSplines(pb, it)) return false;
+        if (!SampleSplines(pb, it)) return false; // it says why in `failure`
         if (gridBytes + static_cast<std::uint64_t>(samples.size()) * sizeof(Point3) > budget)
             throw std::bad_alloc();
 
         FitHeightfield(it);
+        RequireFinite(heights.data(), heights.size(),
+                      "the height lines' heights leave float range in the heightfield");
 
         const size_t nodes = static_cast<size_t>(n) * static_cast<size_t>(n);
         defaultId = 1;
@@ -343,14 +376,26 @@ bool TerrainBuilder::BuildSurface(IParamBlock2* pb) {
             if (PlatformLayer::YieldsTriangles(pb)) layer.Init(origin, cell, n, defaultId);
             for (int i = 0; i < kListSlots; ++i)
                 layer.BuildPlatform(pb, i);
+            const char* slopes =
+                "a platform's heights leave float range in its cut and fill slopes";
+            RequireFinite(layer.upper.data(), layer.upper.size(), slopes);
+            RequireFinite(layer.lower.data(), layer.lower.size(), slopes);
             layer.ApplyPlatforms(heights.data(), ids.data());
             layer.Release();
         }
 
         for (int k = 0; k < 5; ++k)
             SmoothGrid(heights.data(), n);
+        RequireFinite(heights.data(), heights.size(),
+                      "the heights of the height lines and platforms leave float range in the "
+                      "heightfield's smoothing");
 
         BuildSizeField();
+        for (const Matrix2x2& m : sizeField) {
+            const float values[4] = {m.r0.x, m.r0.y, m.r1.x, m.r1.y};
+            RequireFinite(values, 4,
+                          "the terrain's curvature leaves float range in the size field");
+        }
         built = true;
         InitGenerator();
 
@@ -359,8 +404,20 @@ bool TerrainBuilder::BuildSurface(IParamBlock2* pb) {
         const float r2 = std::sqrt(2.0f);
         const float rmax = static_cast<float>(n) * cell / r2;
         int last = 0;
+        // No front of this grid needs more vertices than this (see kFrontVerticesPerNode).
+        const std::int64_t mostVertices =
+            kFrontVerticesPerNode * static_cast<std::int64_t>(nodes) + kFrontVerticesBase;
         for (;;) {
             if (!FrontStep()) break;
+            if (vertexCount > mostVertices)
+                throw RangeError{
+                    "the mesh generator does not come to an end: float arithmetic cannot "
+                    "resolve the domain at its distance from the origin"};
+            // The generator's arrays count against the memory budget as the grids do.
+            if (gridBytes + static_cast<std::uint64_t>(vertexCapacity) * sizeof(GenVertex) +
+                    static_cast<std::uint64_t>(triangleCapacity) * sizeof(GenTriangle) >
+                budget)
+                throw std::bad_alloc();
             const int pct = TruncToInt(frontValue * 100.0 / rmax);
             if (pct != last) {
                 ip->ProgressUpdate(pct, TRUE, nullptr);
@@ -371,10 +428,23 @@ bool TerrainBuilder::BuildSurface(IParamBlock2* pb) {
         VoteTriangleIds();
         VoteTriangleIds();
         mesh.End();
+        for (int v = 0; v < vertexCount; ++v) {
+            const float values[2] = {vertices[v].pos.x, vertices[v].pos.y};
+            RequireFinite(values, 2, "the mesh generator's vertices leave float range");
+        }
+        Fail(BuildFailure::None, "");
         return true;
     } catch (...) {
-        // Out of memory (or any other failure of a phase): free what was built and
-        // put the scalars back, so the builder is as after an empty list.
+        // Out of memory, arithmetic out of range (or any other failure of a phase):
+        // free what was built and put the scalars back, so the builder is as after
+        // an empty list.
+        try {
+            throw;
+        } catch (const RangeError& e) {
+            Fail(BuildFailure::ArithmeticRange, e.what);
+        } catch (...) {
+            Fail(BuildFailure::MemoryBudget, "the build needs more memory than its budget allows");
+        }
         Free(samples);
         Free(heights);
         Free(ids);

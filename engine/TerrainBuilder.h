@@ -33,6 +33,39 @@ class ThreadTeam;
 // The progress function handed to every phase's progress start: does nothing.
 DWORD ProgressNoop(LPVOID arg);
 
+// Why BuildSurface answered false.
+enum class BuildFailure {
+    None,
+    NoSegment,       // the Spline_Node list yields no spline segment
+    MemoryBudget,    // the build's arrays would exceed its memory budget (or memory ran out)
+    ArithmeticRange, // the height lines' lengths, the heights, the size field or the
+                     // generator's vertices leave the range of float arithmetic, or the
+                     // generator does not come to an end (a domain floats cannot resolve)
+};
+
+// How the last BuildFinalMesh ended.
+enum class FinalMeshOutcome {
+    NoInserts,    // no contour has a point: the generator's mesh is the final mesh
+    Triangulated, // Triangle's triangulation became the final mesh
+    Fallback,     // contours have points but the generator's mesh was kept
+                  // (finalMeshNote says why)
+    NotWritten,   // the land transform cannot take the terrain into object space (not
+                  // invertible, not finite, or the result leaves float range): the mesh
+                  // was left as it was
+};
+
+// True when a land transform can take the build's world-space terrain into object
+// space: every entry finite and an inverse whose entries are finite.
+bool LandTransformUsable(const Matrix3& tm);
+
+// The largest coordinate, in magnitude, of a final mesh's vertex (object space).
+// Beyond it the mapping's scales (up to 1 / 0.0001 for "Width", 2 / 0.001 for
+// "UVW_width") would take texture coordinates past float range; no terrain of
+// any use comes near it.
+constexpr float kMostCoordinate = 1e30f;
+// Finite, and no coordinate beyond kMostCoordinate.
+bool InWorkingRange(const Point3& p);
+
 // Smooths an n x n float grid in row order in place by second differences along
 // rows, columns and both diagonals: a middle node's excess over its two
 // neighbours' mean, weighted 1/8 (rows, columns) or 1/16 (diagonals), moves from
@@ -64,9 +97,11 @@ public:
     TerrainBuilder(const TerrainBuilder&) = delete;
     TerrainBuilder& operator=(const TerrainBuilder&) = delete;
 
-    // Runs the surface phases. False, with nothing built and the builder unchanged,
-    // when the Spline_Node list yields no segment (or the build cannot get the
-    // memory it needs); true otherwise, a cancelled build included.
+    // Runs the surface phases. False, with nothing built and the builder unchanged
+    // but for `failure`, when the Spline_Node list yields no segment, when the build
+    // cannot get the memory it needs, or when its arithmetic leaves float range (no
+    // NaN or infinity ever reaches a grid, the size field or the generator's
+    // vertices); true otherwise, a cancelled build included.
     bool BuildSurface(IParamBlock2* pb);
     // Frees the build's arrays when built; counts, contours and scalars stay.
     void ReleaseArrays();
@@ -74,11 +109,13 @@ public:
     // --- spline sampling and heightfield --------------------------------------
     // Collects the Spline_Node segments, sets extent, origin, samples, sampleCount
     // and sampleStride (spacing extent / (8 * 2^it)) and returns true; false,
-    // changing nothing, when no segment is found or the domain has no size. Keeps
-    // only the samples some level reads: with it >= 1 no level relaxes at stride 1,
-    // so sampleStride is 2 and the odd positions of the sequence are not stored.
-    // Samples on `threads` threads, with the same samples as on one. Throws
-    // std::bad_alloc when the samples exceed the memory budget.
+    // changing nothing but `failure`, when no segment is found or the domain has no
+    // size (NoSegment), or when a segment's length or the domain is beyond float
+    // range (ArithmeticRange). Keeps only the samples some level reads: with
+    // it >= 1 no level relaxes at stride 1, so sampleStride is 2 and the odd
+    // positions of the sequence are not stored. Samples on `threads` threads, with
+    // the same samples as on one. Throws std::bad_alloc when the samples exceed the
+    // memory budget.
     bool SampleSplines(IParamBlock2* pb, int it);
     // heights: 2 x 2 zeros; n = 2; cell = extent.
     void InitGrid();
@@ -118,6 +155,12 @@ public:
 
     // --- insert contours and final mesh -----------------------------------------
     bool CollectInserts(IParamBlock2* pb);
+    // Writes the final mesh (see finalMeshOutcome for how it went). A land transform
+    // that cannot take the terrain into object space (LandTransformUsable, or a
+    // vertex beyond the working range, InWorkingRange) leaves `mesh` as it was. A
+    // contour with a point whose lifted object-space position is beyond the working
+    // range is left out (counted in contoursSkipped); a triangulation with a vertex
+    // beyond it, as any failed one, leaves the generator's mesh.
     void BuildFinalMesh(Mesh& mesh, const Matrix3& tm);
     void WriteGeneratorMesh(Mesh& mesh, const Matrix3& tm);
     int IdAt(const Point2& p) const;
@@ -152,7 +195,27 @@ public:
     // When set, the heightfield phase adds the seconds of its parts here.
     HeightfieldTimes* times = nullptr;
 
+    // Why the last BuildSurface answered false (None after one that answered true),
+    // and in words, naming the phase where the arithmetic left its range ("" for
+    // None).
+    BuildFailure failure = BuildFailure::None;
+    const char* failureNote = "";
+    // How the last BuildFinalMesh ended, why the generator's mesh was kept (empty
+    // unless Fallback or NotWritten), and the contours it left out.
+    FinalMeshOutcome finalMeshOutcome = FinalMeshOutcome::NoInserts;
+    std::string finalMeshNote;
+    int contoursSkipped = 0;
+
     // --- phase-private state: each phase adds its own members in its section ----
+    // [driver]
+    // Throws RangeError{what} (caught by BuildSurface) when a value of `values` is
+    // not finite.
+    struct RangeError {
+        const char* what;
+    };
+    static void RequireFinite(const float* values, size_t count, const char* what);
+    // Sets failure and failureNote.
+    void Fail(BuildFailure cause, const char* note);
     // [heightfield]
     // Steps 4 to 8 of BuildSurface: InitGrid, then `it` levels of RefineGrid with
     // ten RelaxGrid / SmoothGrid sweeps each, inside the "Surface Building" progress
@@ -179,13 +242,24 @@ public:
     // The points and segments BuildFinalMesh hands to Triangle: every generator
     // vertex (retired ones too), then every contour's points, contour after contour;
     // segments between consecutive points and, for closed contours, from the last
-    // point to the first, marked 1 for split contours. False, with `in` empty, when
-    // no contour has a point or the count exceeds what Triangle can index.
-    bool FillTriangleInput(struct TriangleInput& in) const;
+    // point to the first, marked 1 for split contours. Only the contours marked in
+    // `usable` (one entry per contour) when it is given. False, with `in` empty,
+    // when no such contour has a point or the count exceeds what Triangle can index.
+    bool FillTriangleInput(struct TriangleInput& in,
+                           const std::vector<char>* usable = nullptr) const;
+    // Per contour: every point lifted onto the heightfield (GridPoint) and taken
+    // through itm into object space is in the working range. Counts the others in
+    // contoursSkipped.
+    std::vector<char> UsableContours(const Matrix3& itm);
+    // Every generator vertex, written as WriteGeneratorMesh writes it, is in the
+    // working range.
+    bool GeneratorMeshInRange(const Matrix3& tm) const;
     // BuildFinalMesh without its last step, the cut along the selected edges
-    // (CutAlongSelectedEdges of FinalMesh.h): writes the generator's mesh and, when
-    // contours have points and Triangle succeeds, replaces it by the triangulation
-    // with ids, holes removed and the selection set; true in that case. Throws
+    // (CutAlongSelectedEdges of FinalMesh.h) and without its checks of the land
+    // transform: writes the generator's mesh and, when usable contours have points
+    // and Triangle succeeds with every vertex in the working range, replaces it by the
+    // triangulation with ids, holes removed and the selection set; true in that
+    // case. Sets finalMeshOutcome, finalMeshNote and contoursSkipped. Throws
     // std::bad_alloc when memory runs out (BuildFinalMesh catches it).
     bool RetriangulateInserts(Mesh& mesh, const Matrix3& tm);
 };

@@ -473,11 +473,54 @@ int TerrainBuilder::IdAt(const Point2& p) const {
     return defaultId - 1;
 }
 
-bool TerrainBuilder::FillTriangleInput(TriangleInput& in) const {
+bool InWorkingRange(const Point3& p) {
+    // Negated so that NaN is out of range too.
+    return !(std::fabs(p.x) > kMostCoordinate) && !(std::fabs(p.y) > kMostCoordinate) &&
+           !(std::fabs(p.z) > kMostCoordinate) && std::isfinite(p.x) && std::isfinite(p.y) &&
+           std::isfinite(p.z);
+}
+
+bool LandTransformUsable(const Matrix3& tm) {
+    auto finite = [](const Point3& p) {
+        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    };
+    for (int r = 0; r < 4; ++r)
+        if (!finite(tm.GetRow(r))) return false;
+    const Matrix3 inv = Inverse(tm);
+    for (int r = 0; r < 4; ++r)
+        if (!finite(inv.GetRow(r))) return false;
+    return true;
+}
+
+bool TerrainBuilder::GeneratorMeshInRange(const Matrix3& tm) const {
+    Matrix3 inv = tm;
+    inv.Invert();
+    const int vc = HeldCount(vertexCount, vertices.size());
+    for (int i = 0; i < vc; ++i)
+        if (!InWorkingRange(GridPoint(vertices[i].pos) * inv)) return false;
+    return true;
+}
+
+std::vector<char> TerrainBuilder::UsableContours(const Matrix3& itm) {
+    std::vector<char> usable(contours.size(), 1);
+    for (std::size_t c = 0; c < contours.size(); ++c) {
+        const InsertContour& ic = contours[c];
+        const int count = HeldCount(ic.count, ic.points.size());
+        for (int i = 0; i < count && usable[c]; ++i)
+            usable[c] = Finite(ic.points[i]) && InWorkingRange(GridPoint(ic.points[i]) * itm);
+        if (!usable[c]) ++contoursSkipped;
+    }
+    return usable;
+}
+
+bool TerrainBuilder::FillTriangleInput(TriangleInput& in, const std::vector<char>* usable) const {
     in = TriangleInput();
     const int vc = HeldCount(vertexCount, vertices.size());
+    auto skipped = [&](std::size_t c) { return usable && (c >= usable->size() || !(*usable)[c]); };
     std::int64_t pointTotal = 0, segmentTotal = 0;
-    for (const InsertContour& c : contours) {
+    for (std::size_t k = 0; k < contours.size(); ++k) {
+        if (skipped(k)) continue;
+        const InsertContour& c = contours[k];
         const int count = HeldCount(c.count, c.points.size());
         pointTotal += count;
         segmentTotal += c.closed ? count : std::max(count - 1, 0);
@@ -494,7 +537,9 @@ bool TerrainBuilder::FillTriangleInput(TriangleInput& in) const {
         in.points.push_back(vertices[i].pos.y);
     }
     int base = vc; // index of the contour's first point
-    for (const InsertContour& c : contours) {
+    for (std::size_t k = 0; k < contours.size(); ++k) {
+        if (skipped(k)) continue;
+        const InsertContour& c = contours[k];
         const int count = HeldCount(c.count, c.points.size());
         for (int i = 0; i < count; ++i) {
             in.points.push_back(c.points[i].x);
@@ -517,23 +562,48 @@ bool TerrainBuilder::FillTriangleInput(TriangleInput& in) const {
 }
 
 bool TerrainBuilder::RetriangulateInserts(Mesh& mesh, const Matrix3& tm) {
+    finalMeshOutcome = FinalMeshOutcome::NoInserts;
+    finalMeshNote.clear();
+    contoursSkipped = 0;
     WriteGeneratorMesh(mesh, tm);
 
     const int vc = HeldCount(vertexCount, vertices.size());
     const int tc = HeldCount(triangleCount, triangles.size());
+    const Matrix3 itm = Inverse(tm);
+    // A contour that cannot be lifted into object space is left out of everything.
+    const std::vector<char> usable = UsableContours(itm);
     TriangleInput in;
-    if (!FillTriangleInput(in)) return false; // no contour point: the generator's mesh is final
+    if (!FillTriangleInput(in, &usable))
+        return false; // no contour point: the generator's mesh is final
 
+    // A failed triangulation, or one without a face or with a vertex beyond float
+    // range, leaves the generator's mesh.
+    finalMeshOutcome = FinalMeshOutcome::Fallback;
     TriangleOutput out;
-    // A failed triangulation, or one without a face, leaves the generator's mesh.
-    if (!TriangulateInserts(in, out) || out.TriangleCount() == 0) return false;
+    TriangulationFailure why = TriangulationFailure::None;
+    if (!TriangulateInserts(in, out, &why)) {
+        finalMeshNote = DescribeTriangulationFailure(why);
+        return false;
+    }
+    if (out.TriangleCount() == 0) {
+        finalMeshNote = "Triangle returned no triangle";
+        return false;
+    }
 
     // Vertices: Triangle's points lifted onto the heightfield, into object space.
-    const Matrix3 itm = Inverse(tm);
     const int np = out.PointCount();
+    std::vector<Point3> lifted(static_cast<std::size_t>(np));
+    for (int i = 0; i < np; ++i) {
+        lifted[i] = GridPoint(Point2(out.points[2 * i], out.points[2 * i + 1])) * itm;
+        if (!InWorkingRange(lifted[i])) {
+            finalMeshNote =
+                "a point of the triangulation lies beyond the working range on the heightfield";
+            return false;
+        }
+    }
     mesh.setNumVerts(np);
     for (int i = 0; i < np; ++i)
-        mesh.setVert(i, GridPoint(Point2(out.points[2 * i], out.points[2 * i + 1])) * itm);
+        mesh.setVert(i, lifted[i]);
 
     // Faces: the id under the centroid, then the first closed contour that holds
     // the centroid sets its id (type 1) or removes the face (any other type but 0).
@@ -546,7 +616,7 @@ bool TerrainBuilder::RetriangulateInserts(Mesh& mesh, const Matrix3& tm) {
     locators.reserve(contours.size());
     for (int c = 0; c < static_cast<int>(contours.size()); ++c) {
         const InsertContour& ic = contours[c];
-        if (!ic.closed || ic.type == 0) continue;
+        if (!ic.closed || ic.type == 0 || !usable[c]) continue;
         rules.push_back(c);
         locators.emplace_back(ic.points.data(), HeldCount(ic.count, ic.points.size()));
     }
@@ -596,6 +666,7 @@ bool TerrainBuilder::RetriangulateInserts(Mesh& mesh, const Matrix3& tm) {
     mesh.DeleteFaceSet(delfaces);
     mesh.DeleteIsoVerts(); // also the vertices that only removed faces used
     mesh.InvalidateGeomCache();
+    finalMeshOutcome = FinalMeshOutcome::Triangulated;
     return true;
 }
 
@@ -612,10 +683,25 @@ void CutAlongSelectedEdges(Mesh& mesh) {
 }
 
 void TerrainBuilder::BuildFinalMesh(Mesh& mesh, const Matrix3& tm) {
+    finalMeshOutcome = FinalMeshOutcome::NotWritten;
+    finalMeshNote.clear();
+    contoursSkipped = 0;
+    // The terrain must reach object space as finite numbers, or nothing is written.
+    if (!LandTransformUsable(tm)) {
+        finalMeshNote = "the land object's transform cannot be inverted";
+        return;
+    }
+    if (!GeneratorMeshInRange(tm)) {
+        finalMeshNote =
+            "the terrain lies beyond the working range (1e30) in the land object's space";
+        return;
+    }
     try {
         if (RetriangulateInserts(mesh, tm)) CutAlongSelectedEdges(mesh);
     } catch (...) {
         // Out of memory on the way: the generator's mesh, or failing that none.
+        finalMeshOutcome = FinalMeshOutcome::Fallback;
+        finalMeshNote = "memory ran out";
         try {
             WriteGeneratorMesh(mesh, tm);
         } catch (...) {

@@ -56,6 +56,11 @@ bool TerrainBuilder::SampleSplines(IParamBlock2* pb, int it) {
     const auto started = std::chrono::steady_clock::now();
     SplineCollector collector;
     if (!collector.CollectSplineNodes(pb)) return false;
+    if (!collector.LengthsFinite()) {
+        Fail(BuildFailure::ArithmeticRange, "a height line segment is too long for float "
+                                            "arithmetic (its squared length overflows)");
+        return false;
+    }
 
     // The domain square, centred on the lines' box, 1.1 times its larger side.
     FBox2 box = collector.Bounds();
@@ -72,7 +77,12 @@ bool TerrainBuilder::SampleSplines(IParamBlock2* pb, int it) {
     const double s = side / c;
     // A domain of zero size (every segment end at one XY point) or one that is no
     // finite number has no spacing to sample with.
-    if (!(s > 0.0) || !std::isfinite(s)) return false;
+    if (!(s > 0.0)) return false;
+    if (!std::isfinite(s)) {
+        Fail(BuildFailure::ArithmeticRange,
+             "the height lines span more than float arithmetic holds");
+        return false;
+    }
 
     const std::int32_t count = collector.CountSamples(s);
     // Level L relaxes the positions that are multiples of 2^(it - L), so with a

@@ -1,80 +1,46 @@
-// The adapter around Triangle 1.6 (J. R. Shewchuk): the only file that includes
-// triangle.h. It fills Triangle's two records, runs it with its fatal errors
-// contained, and copies its output into owned arrays.
+// The adapter around Triangle 1.6 (J. R. Shewchuk): prepares Triangle's input,
+// hands it to the Triangle program (kestrum-triangle, TriangleProcess.cpp) and
+// reads its answer back into owned arrays.
 //
-// Containment. Triangle calls exit() on fatal errors and prints through the C
-// library. The engine links a copy of Debian's libtriangle.a in which those imports
-// are renamed to the hooks below (cmake/Triangle.cmake):
+// Isolation. Triangle can crash or loop for ever on input nobody has found yet; in
+// this process either would take the host down. So it runs in a program of its
+// own, started once with posix_spawn and kept between calls (HelperProcess): a
+// fresh process that shares no memory and no lock with this one, whose start
+// copies nothing of this process, and whose heap stays warm from call to call.
+// The adapter checks every answer before using it; a program that crashes, runs
+// past the time limit or answers something malformed is a failed triangulation
+// like any other (the program is then started anew for the next call). The
+// program contains Triangle's exits, allocations and console output itself, as
+// Triangle's only caller (TriangleProcess.cpp), and returns what it printed.
 //
-//   exit           -> kestrum_triangle_exit: longjmp back to RunTriangle
-//   malloc / free  -> kestrum_triangle_malloc / _free: every block is zeroed and
-//                     linked into a list, so that a call that ends in a jump frees
-//                     them all
-//   printf / puts / putchar -> the hooks append to a message buffer that nobody
-//                     shows; the diagnostics keep it
+// Where the program is: the environment's KESTRUM_TRIANGLE_PROGRAM when set, else
+// the path the build gave (its build tree), else kestrum-triangle beside the file
+// that holds the engine (the plug-in module, or the executable).
 //
-// Triangle is plain C, so the frames a jump skips hold no destructors. The hooks
-// never throw and never allocate through C++. All state of a call is guarded by
-// one mutex: one triangulation runs at a time in the process.
+// All state of a call is guarded by one mutex: one triangulation runs at a time.
 #include "TriangleAdapter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <csetjmp>
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
-#include <stdlib.h>
-#include <unordered_map>
+#include <string>
+#include <dlfcn.h>
+#include <unistd.h>
 #include <vector>
 
-// Triangle's header declares its whole internal interface too (types named
-// `triangle`, `vertex`, `mesh`, ...); a namespace keeps those names out of ours.
-// Debian builds the library with REAL = double, so SINGLE stays undefined. The
-// header is a system header; the pragmas keep -Werror builds safe where it is not.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-namespace trilib {
-#include <triangle.h>
-}
-#pragma GCC diagnostic pop
-#undef VOID
-#undef REAL
-#undef INT_PTR
-#undef ANSI_DECLARATORS
-
-static_assert(sizeof(trilib::triangulateio::pointlist[0]) == sizeof(double),
-              "the linked Triangle computes in double precision");
-
-#define KESTRUM_TRIANGLE_HOOK extern "C" __attribute__((visibility("hidden")))
-
-KESTRUM_TRIANGLE_HOOK __attribute__((noreturn)) void kestrum_triangle_exit(int status);
-KESTRUM_TRIANGLE_HOOK void* kestrum_triangle_malloc(std::size_t size);
-KESTRUM_TRIANGLE_HOOK void kestrum_triangle_free(void* block);
-KESTRUM_TRIANGLE_HOOK int kestrum_triangle_printf_chk(int flag, const char* format, ...);
-KESTRUM_TRIANGLE_HOOK int kestrum_triangle_printf(const char* format, ...);
-KESTRUM_TRIANGLE_HOOK int kestrum_triangle_puts(const char* text);
-KESTRUM_TRIANGLE_HOOK int kestrum_triangle_putchar(int c);
+#include "HelperProcess.h"
+#include "TriangleWire.h"
 
 namespace {
-
-// Prefix of every block handed to Triangle. Its size keeps the payload at the
-// alignment malloc guarantees.
-struct alignas(alignof(std::max_align_t)) BlockHeader {
-    BlockHeader* prev;
-    BlockHeader* next;
-    std::size_t size;
-};
-static_assert(sizeof(BlockHeader) % alignof(std::max_align_t) == 0);
-
-constexpr std::size_t kMessageCapacity = 2048;
 
 // Default cap on what Triangle may hold at once: 64 MB plus 8 KB per input point.
 // Refinement needs far less (about 0.3 KB per input point on build meshes, under
@@ -84,111 +50,46 @@ constexpr std::size_t kMessageCapacity = 2048;
 constexpr std::size_t kBaseCap = std::size_t(64) << 20;
 constexpr std::size_t kCapPerPoint = std::size_t(8) << 10;
 
+// Default time limit: one second, and one more for every 32 MB of the memory cap.
+// Triangle builds about 1.5 million triangles a second, some 300 MB of its records
+// a second: it fills any cap many times faster than this, unless it is lost in a
+// loop. The limit ends the loops that allocate nothing.
+constexpr double kBaseSeconds = 1.0;
+constexpr double kCapBytesPerSecond = 32.0 * (1 << 20);
+
 // Everything below is guarded by gLock.
 struct AdapterState {
-    std::jmp_buf jump;
-    bool inCall = false;
-    int exitStatus = 0;
-    BlockHeader* blocks = nullptr; // live blocks of the running call, newest first
-    std::size_t liveBlocks = 0;
-    std::size_t liveBytes = 0;
-    std::size_t peakBytes = 0;   // most bytes held at once during the last call
     std::size_t memoryLimit = 0; // set by SetTriangleMemoryLimit; 0: the default
-    std::size_t callLimit = 0;   // the cap of the running call
-    char message[kMessageCapacity] = {};
-    std::size_t messageLength = 0;
+    double timeLimit = 0.0;      // set by SetTriangleTimeLimit; 0: the default
+    std::unique_ptr<HelperProcess> program;
+    std::string programPath; // set by SetTriangleProgram; empty: TriangleProgram()
+    std::string message;
+    std::size_t peakBytes = 0;
+    double seconds = 0.0;     // what triangulate took in the last call
+    double feedSeconds = 0.0; // what preparing its input took
     long calls = 0;
     long failures = 0;
     int lastExitStatus = 0;
+    TriangulationFailure lastFailure = TriangulationFailure::None;
 };
 
 std::mutex gLock;
 AdapterState gState;
 
-void AppendMessage(const char* text, std::size_t length) {
-    AdapterState& s = gState;
-    const std::size_t room = kMessageCapacity - 1 - s.messageLength;
-    if (length > room) length = room;
-    std::memcpy(s.message + s.messageLength, text, length);
-    s.messageLength += length;
-    s.message[s.messageLength] = '\0';
-}
-
-void SetMessage(const char* text) {
-    gState.messageLength = 0;
-    gState.message[0] = '\0';
-    AppendMessage(text, std::strlen(text));
-}
-
-int AppendFormatted(const char* format, va_list args) {
-    AdapterState& s = gState;
-    const std::size_t room = kMessageCapacity - s.messageLength;
-    const int written = std::vsnprintf(s.message + s.messageLength, room, format, args);
-    if (written > 0)
-        s.messageLength +=
-            static_cast<std::size_t>(written) < room ? static_cast<std::size_t>(written) : room - 1;
-    return written;
-}
-
-// Frees every block still linked: after a fatal error that is all Triangle held;
-// after a good call, whatever it did not free itself (nothing, normally).
-void ReleaseAllBlocks() {
-    AdapterState& s = gState;
-    BlockHeader* b = s.blocks;
-    while (b) {
-        BlockHeader* next = b->next;
-        std::free(b);
-        b = next;
-    }
-    s.blocks = nullptr;
-    s.liveBlocks = 0;
-    s.liveBytes = 0;
-}
-
-// Triangle's output arrays, freed in this one place after a good call. holelist and
-// regionlist are not among them: Triangle copies the input's pointers there.
-void FreeTriangleOutput(trilib::triangulateio& io) {
-    void* arrays[] = {io.pointlist,
-                      io.pointattributelist,
-                      io.pointmarkerlist,
-                      io.trianglelist,
-                      io.triangleattributelist,
-                      io.neighborlist,
-                      io.segmentlist,
-                      io.segmentmarkerlist,
-                      io.edgelist,
-                      io.edgemarkerlist,
-                      io.normlist};
-    for (void* a : arrays)
-        trilib::trifree(a);
-    io.pointlist = nullptr;
-    io.pointattributelist = nullptr;
-    io.pointmarkerlist = nullptr;
-    io.trianglelist = nullptr;
-    io.triangleattributelist = nullptr;
-    io.neighborlist = nullptr;
-    io.segmentlist = nullptr;
-    io.segmentmarkerlist = nullptr;
-    io.edgelist = nullptr;
-    io.edgemarkerlist = nullptr;
-    io.normlist = nullptr;
-}
-
-// The only frame between the jump target and Triangle. It holds nothing that a
-// jump back could skip; gState.inCall tells the exit hook that the target is set.
-[[gnu::noinline]] bool RunTriangle(trilib::triangulateio* in, trilib::triangulateio* out) {
-    // z  number points (and everything else) from zero
-    // p  read the segments (a planar straight-line graph) and keep them as edges,
-    //    splitting them into subsegments where needed: a constrained Delaunay
-    //    triangulation
-    // q  refine to quality triangles: no angle below 20 degrees, adding points
-    // c  enclose the convex hull of all points with segments, so that the
-    //    triangulation fills the hull (its edges come back with marker 1)
-    // Q  quiet: no report on the console
-    static char switches[] = "zpqcQ";
-    if (setjmp(gState.jump) != 0) return false;
-    trilib::triangulate(switches, in, out, nullptr);
-    return true;
+std::string TriangleProgram() {
+    if (const char* set = std::getenv("KESTRUM_TRIANGLE_PROGRAM"); set && *set) return set;
+#if defined(KESTRUM_TRIANGLE_PROGRAM)
+    if (access(KESTRUM_TRIANGLE_PROGRAM, X_OK) == 0) return KESTRUM_TRIANGLE_PROGRAM;
+#endif
+    // Beside the file that holds this code: the plug-in module, or the executable
+    // the engine is linked into.
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&TriangleProgram), &info) || !info.dli_fname)
+        return "kestrum-triangle";
+    const std::string path = info.dli_fname;
+    const std::size_t slash = path.rfind('/');
+    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+           "kestrum-triangle";
 }
 
 // Why the input cannot go to Triangle; null when it can.
@@ -354,6 +255,13 @@ std::uint64_t PairKey(int a, int b) {
 // segments are cut, with exact predicates, at the points that lie on them and at
 // their crossings (rounded to the nearest float, as a single-precision Triangle
 // would place them), round after round, until none is left.
+//
+// Cost: finding the crossings is bounded by a budget proportional to the input
+// (kCutWorkPerItem units per input point and segment, plus kCutWorkBase), one unit
+// per grid listing, per pair and per point tested. Contours that cross each other
+// everywhere (hundreds of long segments through one place) would otherwise cost
+// memory and time quadratic in their count; past the budget the feed gives up, and
+// the triangulation fails as it would on input Triangle cannot take.
 class TriangleFeed {
   public:
     std::vector<double> points; // 2 per point
@@ -363,6 +271,8 @@ class TriangleFeed {
 
     explicit TriangleFeed(const TriangleInput& in) : index_(in.points.size() / 2) {
         const int n = static_cast<int>(in.points.size() / 2);
+        budget_ = kCutWorkBase +
+                  kCutWorkPerItem * (static_cast<std::uint64_t>(n) + in.segmentMarkers.size());
         std::vector<int> pointOf(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
             const int before = PointCount();
@@ -394,17 +304,35 @@ class TriangleFeed {
     }
 
     // Cuts the segments until none crosses, overlaps or passes through a point;
-    // false when that does not settle within a few rounds.
+    // false when that does not settle within a few rounds or the budget runs out.
     bool MakePlanar() {
         for (int round = 0; round < 8; ++round)
-            if (!CutOnce()) return true;
+            if (!CutOnce()) return !overBudget_;
         return false;
     }
 
+    // MakePlanar stopped because the budget ran out.
+    bool OverBudget() const { return overBudget_; }
+
   private:
+    static constexpr std::uint64_t kCutWorkPerItem = 64;
+    static constexpr std::uint64_t kCutWorkBase = std::uint64_t(1) << 20;
     KeyTable index_;                 // float bits of a point -> its index
     std::vector<char> segmentFresh_; // per segment: new since the last round
     std::vector<char> pointFresh_;   // per point: new since the last round
+    std::uint64_t budget_ = 0;       // work units left for finding crossings
+    bool overBudget_ = false;
+
+    // Takes `units` from the budget; false, for good, once it runs out.
+    bool Spend(std::uint64_t units) {
+        if (overBudget_ || units > budget_) {
+            overBudget_ = true;
+            budget_ = 0;
+            return false;
+        }
+        budget_ -= units;
+        return true;
+    }
 
     int AddPoint(float x, float y) {
         // -0 and +0 are one point to Triangle, which compares with ==.
@@ -449,7 +377,8 @@ class TriangleFeed {
 
     // One round: finds the points on segments and the crossings of segments, where
     // a point or a segment is new since the last round (every one, the first time),
-    // and cuts the segments there. False when there was nothing to cut.
+    // and cuts the segments there. False when there was nothing to cut, or when the
+    // budget ran out (OverBudget).
     bool CutOnce() {
         const int ns = static_cast<int>(markers.size());
         if (ns == 0) return false;
@@ -480,6 +409,16 @@ class TriangleFeed {
             return !(c >= 1.0) ? 0 : c >= gy - 1 ? gy - 1 : static_cast<int>(c);
         };
         const std::size_t cells = static_cast<std::size_t>(gx) * gy;
+        // The listings are counted before anything is allocated for them.
+        std::uint64_t listings = cells + static_cast<std::uint64_t>(PointCount());
+        for (int k = 0; k < ns; ++k) {
+            const double *a = P(segments[2 * k]), *b = P(segments[2 * k + 1]);
+            listings += static_cast<std::uint64_t>(cellX(std::max(a[0], b[0])) -
+                                                   cellX(std::min(a[0], b[0])) + 1) *
+                        static_cast<std::uint64_t>(cellY(std::max(a[1], b[1])) -
+                                                   cellY(std::min(a[1], b[1])) + 1);
+        }
+        if (!Spend(listings)) return false;
         auto bucket = [&](auto&& each, std::vector<int>& start, std::vector<int>& items) {
             start.assign(cells + 1, 0);
             each([&](std::size_t c, int) { ++start[c + 1]; });
@@ -561,6 +500,9 @@ class TriangleFeed {
             for (int iy = iy0; iy <= iy1; ++iy)
                 for (int ix = ix0; ix <= ix1; ++ix) {
                     const std::size_t c = static_cast<std::size_t>(iy) * gx + ix;
+                    if (!Spend(static_cast<std::uint64_t>(ptStart[c + 1] - ptStart[c]) +
+                               static_cast<std::uint64_t>(segStart[c + 1] - segStart[c])))
+                        return false;
                     for (int j = ptStart[c]; j < ptStart[c + 1]; ++j)
                         onSegment(k, ptItems[j]);
                     for (int j = segStart[c]; j < segStart[c + 1]; ++j) {
@@ -574,6 +516,7 @@ class TriangleFeed {
             const double* p = P(v);
             if (!(p[0] >= x0 && p[0] <= x1 && p[1] >= y0 && p[1] <= y1)) continue;
             const std::size_t c = static_cast<std::size_t>(cellY(p[1])) * gx + cellX(p[0]);
+            if (!Spend(static_cast<std::uint64_t>(segStart[c + 1] - segStart[c]))) return false;
             for (int j = segStart[c]; j < segStart[c + 1]; ++j)
                 if (!segmentFresh_[segItems[j]]) onSegment(segItems[j], v);
         }
@@ -628,75 +571,89 @@ class TriangleFeed {
 
 } // namespace
 
-KESTRUM_TRIANGLE_HOOK __attribute__((noreturn)) void kestrum_triangle_exit(int status) {
-    if (!gState.inCall) std::abort(); // Triangle runs only inside RunTriangle
-    gState.exitStatus = status;
-    std::longjmp(gState.jump, 1);
+namespace {
+
+// Triangle's answer as the program wrote it.
+struct Answer {
+    TriangleAnswerHead head{};
+    std::string message;
+    std::vector<double> points;
+    std::vector<int> triangles, segments, markers;
+};
+
+// Reads n items of T at `at` in the answer and moves past them.
+template <class T> void Take(const char*& at, std::vector<T>& items, std::size_t n) {
+    items.resize(n);
+    if (n) std::memcpy(items.data(), at, n * sizeof(T));
+    at += n * sizeof(T);
 }
 
-KESTRUM_TRIANGLE_HOOK void* kestrum_triangle_malloc(std::size_t size) {
-    AdapterState& s = gState;
-    if (size > s.callLimit || s.liveBytes > s.callLimit - size) return nullptr;
-    if (size > std::numeric_limits<std::size_t>::max() - sizeof(BlockHeader)) return nullptr;
-    // Zeroed: Triangle reads memory it never wrote (for a segment from a point it
-    // dropped as a copy, that point's triangle, which nothing set: on a zeroed block
-    // it finds none and locates the point instead, on a reused one it follows a
-    // stale pointer and crashes). The adapter no longer hands it copies, and zeroed
-    // blocks keep whatever else it reads unwritten the same on every run.
-    auto* b = static_cast<BlockHeader*>(std::calloc(1, sizeof(BlockHeader) + size));
-    if (!b) return nullptr;
-    b->prev = nullptr;
-    b->next = s.blocks;
-    b->size = size;
-    if (s.blocks) s.blocks->prev = b;
-    s.blocks = b;
-    ++s.liveBlocks;
-    s.liveBytes += size;
-    if (s.liveBytes > s.peakBytes) s.peakBytes = s.liveBytes;
-    return b + 1;
+// Checks the answer's layout and reads it; why it cannot be read, or null.
+const char* ReadAnswer(const std::vector<char>& bytes, Answer& a) {
+    constexpr const char* kMalformed = "Triangle's answer is malformed";
+    TriangleAnswerHead& h = a.head;
+    if (bytes.size() < sizeof h + sizeof kTriangleAnswerMagic) return kMalformed;
+    std::memcpy(&h, bytes.data(), sizeof h);
+    if (h.magic != kTriangleAnswerMagic || h.messageLength > kTriangleMessageCapacity ||
+        h.points < 0 || h.triangles < 0 || h.segments < 0)
+        return kMalformed;
+    // Counts beyond the answer's length cannot be right; the bound also keeps the
+    // products below from overflowing.
+    const std::uint64_t most = bytes.size();
+    const std::uint64_t np = h.points, nt = h.triangles, ns = h.segments;
+    if (np > most || nt > most || ns > most) return kMalformed;
+    std::uint64_t expected = sizeof h + h.messageLength + sizeof kTriangleAnswerMagic;
+    if (h.ran)
+        expected += 2 * np * sizeof(double) + 3 * nt * sizeof(int) + 2 * ns * sizeof(int) +
+                    (h.hasMarkers ? ns * sizeof(int) : 0);
+    if (bytes.size() != expected) return kMalformed;
+    std::uint32_t tail;
+    std::memcpy(&tail, bytes.data() + bytes.size() - sizeof tail, sizeof tail);
+    if (tail != kTriangleAnswerMagic) return kMalformed;
+    const char* at = bytes.data() + sizeof h;
+    a.message.assign(at, h.messageLength);
+    at += h.messageLength;
+    if (!h.ran) return nullptr;
+    Take(at, a.points, 2 * np);
+    Take(at, a.triangles, 3 * nt);
+    Take(at, a.segments, 2 * ns);
+    if (h.hasMarkers) Take(at, a.markers, ns);
+    for (int v : a.triangles)
+        if (v < 0 || static_cast<std::uint64_t>(v) >= np) return kMalformed;
+    for (int v : a.segments)
+        if (v < 0 || static_cast<std::uint64_t>(v) >= np) return kMalformed;
+    return nullptr;
 }
 
-KESTRUM_TRIANGLE_HOOK void kestrum_triangle_free(void* block) {
-    if (!block) return;
-    AdapterState& s = gState;
-    BlockHeader* b = static_cast<BlockHeader*>(block) - 1;
-    if (b->prev)
-        b->prev->next = b->next;
-    else
-        s.blocks = b->next;
-    if (b->next) b->next->prev = b->prev;
-    --s.liveBlocks;
-    s.liveBytes -= b->size;
-    std::free(b);
+// The request for the feed's points and segments.
+std::vector<char> MakeRequest(const TriangleFeed& feed, std::size_t cap) {
+    TriangleRequestHead head{};
+    head.magic = kTriangleRequestMagic;
+    head.memoryCap = cap;
+    head.points = static_cast<std::int64_t>(feed.points.size() / 2);
+    head.segments = static_cast<std::int64_t>(feed.markers.size());
+    std::vector<char> bytes(sizeof head + feed.points.size() * sizeof(double) +
+                            (feed.segments.size() + feed.markers.size()) * sizeof(int));
+    char* at = bytes.data();
+    auto put = [&](const void* data, std::size_t size) {
+        if (size) std::memcpy(at, data, size);
+        at += size;
+    };
+    put(&head, sizeof head);
+    put(feed.points.data(), feed.points.size() * sizeof(double));
+    put(feed.segments.data(), feed.segments.size() * sizeof(int));
+    put(feed.markers.data(), feed.markers.size() * sizeof(int));
+    return bytes;
 }
 
-KESTRUM_TRIANGLE_HOOK int kestrum_triangle_printf_chk(int flag, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    const int written = AppendFormatted(format, args);
-    va_end(args);
-    return written;
+// Ends the running call as a failure: noted in the state, told to the caller.
+bool Fail(TriangulationFailure why, TriangulationFailure* failure) {
+    gState.lastFailure = why;
+    if (failure) *failure = why;
+    return false;
 }
 
-KESTRUM_TRIANGLE_HOOK int kestrum_triangle_printf(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    const int written = AppendFormatted(format, args);
-    va_end(args);
-    return written;
-}
-
-KESTRUM_TRIANGLE_HOOK int kestrum_triangle_puts(const char* text) {
-    AppendMessage(text, std::strlen(text));
-    AppendMessage("\n", 1);
-    return 1;
-}
-
-KESTRUM_TRIANGLE_HOOK int kestrum_triangle_putchar(int c) {
-    const char ch = static_cast<char>(c);
-    AppendMessage(&ch, 1);
-    return static_cast<unsigned char>(ch);
-}
+} // namespace
 
 void TriangleOutput::Clear() {
     points.clear();
@@ -705,103 +662,159 @@ void TriangleOutput::Clear() {
     segmentMarkers.clear();
 }
 
-bool TriangulateInserts(const TriangleInput& in, TriangleOutput& out) {
+bool TriangulateInserts(const TriangleInput& in, TriangleOutput& out,
+                        TriangulationFailure* failure) {
+    if (failure) *failure = TriangulationFailure::None;
     try {
         out.Clear();
         std::lock_guard<std::mutex> lock(gLock);
+        AdapterState& s = gState;
+        s.lastFailure = TriangulationFailure::None;
+        s.peakBytes = 0;
+        s.seconds = 0.0;
+        const auto fed = std::chrono::steady_clock::now();
         if (const char* why = RefuseInput(in)) {
-            SetMessage(why);
-            return false;
+            s.message = why;
+            return Fail(TriangulationFailure::Refused, failure);
         }
-
-        // Triangle's records, zeroed whole: null arrays, zero counts.
-        trilib::triangulateio inTr;
-        trilib::triangulateio outTr;
-        std::memset(&inTr, 0, sizeof inTr);
-        std::memset(&outTr, 0, sizeof outTr);
 
         // Widening float to double is exact: the input points come back unchanged.
         TriangleFeed distinct(in);
         if (!distinct.MakePlanar()) {
-            SetMessage("segments could not be made planar");
-            return false;
+            s.message = distinct.OverBudget() ? "crossing segments exceed the cutting budget"
+                                              : "segments could not be made planar";
+            return Fail(TriangulationFailure::NotPlanar, failure);
         }
+        s.feedSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - fed).count();
         const int inputCount = static_cast<int>(in.points.size() / 2);
-        inTr.numberofpoints = static_cast<int>(distinct.points.size() / 2);
-        inTr.pointlist = distinct.points.empty() ? nullptr : distinct.points.data();
-        inTr.numberofsegments = static_cast<int>(distinct.markers.size());
-        inTr.segmentlist = distinct.segments.empty() ? nullptr : distinct.segments.data();
-        inTr.segmentmarkerlist = distinct.markers.empty() ? nullptr : distinct.markers.data();
-        inTr.numberofcorners = 3;
-        outTr.numberofcorners = 3;
-
-        AdapterState& s = gState;
-        s.messageLength = 0;
-        s.message[0] = '\0';
-        s.exitStatus = 0;
-        s.peakBytes = 0;
         const std::size_t points = static_cast<std::size_t>(inputCount);
-        s.callLimit = s.memoryLimit != 0 ? s.memoryLimit
-                      : points > (std::numeric_limits<std::size_t>::max() - kBaseCap) / kCapPerPoint
-                          ? std::numeric_limits<std::size_t>::max()
-                          : kBaseCap + kCapPerPoint * points;
-        s.inCall = true;
+        const std::size_t cap =
+            s.memoryLimit != 0 ? s.memoryLimit
+            : points > (std::numeric_limits<std::size_t>::max() - kBaseCap) / kCapPerPoint
+                ? std::numeric_limits<std::size_t>::max()
+                : kBaseCap + kCapPerPoint * points;
+        const double seconds = s.timeLimit != 0.0
+                                   ? s.timeLimit
+                                   : kBaseSeconds + static_cast<double>(cap) / kCapBytesPerSecond;
+        // Triangle's output arrays are its blocks, so they fit in the cap.
+        const std::size_t overhead = sizeof(TriangleAnswerHead) + kTriangleMessageCapacity + 64;
+        const std::size_t maxAnswer = cap > std::numeric_limits<std::size_t>::max() - overhead
+                                          ? std::numeric_limits<std::size_t>::max()
+                                          : cap + overhead;
+
+        if (!s.program)
+            s.program = std::make_unique<HelperProcess>(
+                s.programPath.empty() ? TriangleProgram() : s.programPath, "--serve");
+        const HelperProcess::Result r =
+            s.program->Exchange(MakeRequest(distinct, cap), seconds, maxAnswer);
+        if (r.outcome == HelperProcess::Outcome::NotStarted) {
+            s.message =
+                std::string("the Triangle program cannot be started: ") + std::strerror(r.status);
+            return Fail(TriangulationFailure::NoProcess, failure);
+        }
         ++s.calls;
-        const bool ran = RunTriangle(&inTr, &outTr);
-        s.inCall = false;
-
-        // From here every path frees Triangle's blocks: its output arrays after a
-        // good call, and then whatever is still linked (all of it after a failure).
-        struct Release {
-            trilib::triangulateio& io;
-            bool ran;
-            ~Release() {
-                if (ran) FreeTriangleOutput(io);
-                ReleaseAllBlocks();
-            }
-        } release{outTr, ran};
-
-        if (!ran) {
-            ++s.failures;
-            s.lastExitStatus = s.exitStatus;
-            return false;
+        ++s.failures; // until the answer proves otherwise
+        s.lastExitStatus = 0;
+        char text[160];
+        switch (r.outcome) {
+        case HelperProcess::Outcome::Crashed:
+            std::snprintf(text, sizeof text, "Triangle crashed (signal %d)", r.status);
+            s.message = text;
+            return Fail(TriangulationFailure::Crashed, failure);
+        case HelperProcess::Outcome::TimedOut:
+            std::snprintf(text, sizeof text, "Triangle did not finish within %.3g s", seconds);
+            s.message = text;
+            return Fail(TriangulationFailure::TimeLimit, failure);
+        case HelperProcess::Outcome::Exited:
+            std::snprintf(text, sizeof text, "the Triangle program ended with status %d", r.status);
+            s.message = text;
+            return Fail(TriangulationFailure::Crashed, failure);
+        case HelperProcess::Outcome::AnswerTooLong:
+            s.message = "Triangle's answer is longer than its memory cap allows";
+            return Fail(TriangulationFailure::Malformed, failure);
+        default:
+            break;
+        }
+        Answer a;
+        if (const char* bad = ReadAnswer(r.answer, a)) {
+            s.message = bad;
+            s.program->Stop(); // a program that answers so is not to be trusted again
+            return Fail(TriangulationFailure::Malformed, failure);
+        }
+        s.message = a.message;
+        s.peakBytes = static_cast<std::size_t>(a.head.peakBytes);
+        s.seconds = 1e-9 * static_cast<double>(a.head.nanoseconds);
+        if (!a.head.ran) {
+            s.lastExitStatus = a.head.exitStatus;
+            return Fail(a.head.capRefused ? TriangulationFailure::MemoryLimit
+                                          : TriangulationFailure::TriangleError,
+                        failure);
+        }
+        if (a.head.missing) {
+            s.message = "Triangle returned no arrays";
+            return Fail(TriangulationFailure::Malformed, failure);
         }
 
-        const std::size_t np =
-            outTr.numberofpoints > 0 ? static_cast<std::size_t>(outTr.numberofpoints) : 0;
-        const std::size_t nt =
-            outTr.numberoftriangles > 0 ? static_cast<std::size_t>(outTr.numberoftriangles) : 0;
-        const std::size_t ns =
-            outTr.numberofsegments > 0 ? static_cast<std::size_t>(outTr.numberofsegments) : 0;
-        if ((np && !outTr.pointlist) || (nt && !outTr.trianglelist) || (ns && !outTr.segmentlist)) {
-            SetMessage("Triangle returned no arrays");
-            return false;
-        }
         // Every input point in its place, then the points Triangle added, rounded to
         // the nearest float; indices back into that numbering.
+        const std::size_t np = static_cast<std::size_t>(a.head.points);
+        const std::size_t nt = static_cast<std::size_t>(a.head.triangles);
+        const std::size_t ns = static_cast<std::size_t>(a.head.segments);
         const std::size_t distinctCount = distinct.firstOf.size();
         const std::size_t added = np > distinctCount ? np - distinctCount : 0;
         out.points.assign(in.points.begin(), in.points.end());
         out.points.resize(in.points.size() + 2 * added);
-        for (std::size_t i = 0; i < 2 * added; ++i)
-            out.points[in.points.size() + i] =
-                static_cast<float>(outTr.pointlist[2 * distinctCount + i]);
+        for (std::size_t i = 0; i < 2 * added; ++i) {
+            const float c = static_cast<float>(a.points[2 * distinctCount + i]);
+            if (!std::isfinite(c)) {
+                out.Clear();
+                s.message = "Triangle returned a point beyond float range";
+                return Fail(TriangulationFailure::Malformed, failure);
+            }
+            out.points[in.points.size() + i] = c;
+        }
         out.triangles.resize(3 * nt);
         for (std::size_t i = 0; i < 3 * nt; ++i)
-            out.triangles[i] = distinct.InputIndex(outTr.trianglelist[i], inputCount);
+            out.triangles[i] = distinct.InputIndex(a.triangles[i], inputCount);
         out.segments.resize(2 * ns);
         for (std::size_t i = 0; i < 2 * ns; ++i)
-            out.segments[i] = distinct.InputIndex(outTr.segmentlist[i], inputCount);
-        if (outTr.segmentmarkerlist)
-            out.segmentMarkers.assign(outTr.segmentmarkerlist, outTr.segmentmarkerlist + ns);
+            out.segments[i] = distinct.InputIndex(a.segments[i], inputCount);
+        if (a.head.hasMarkers)
+            out.segmentMarkers = std::move(a.markers);
         else
             out.segmentMarkers.assign(ns, 0);
+        --s.failures;
         return true;
     } catch (...) {
-        // Only our own copies can throw (memory); Triangle's blocks are freed above.
+        // Only our own copies can throw (memory).
         out.Clear();
-        return false;
+        return Fail(TriangulationFailure::NoProcess, failure);
     }
+}
+
+const char* DescribeTriangulationFailure(TriangulationFailure failure) {
+    switch (failure) {
+    case TriangulationFailure::None:
+        return "";
+    case TriangulationFailure::Refused:
+        return "a point handed to Triangle is not finite";
+    case TriangulationFailure::NotPlanar:
+        return "the insert contours cross too often to be cut apart";
+    case TriangulationFailure::TriangleError:
+        return "Triangle ended with an error";
+    case TriangulationFailure::MemoryLimit:
+        return "Triangle reached its memory limit";
+    case TriangulationFailure::TimeLimit:
+        return "Triangle reached its time limit";
+    case TriangulationFailure::Crashed:
+        return "Triangle crashed";
+    case TriangulationFailure::Malformed:
+        return "Triangle's answer was malformed";
+    case TriangulationFailure::NoProcess:
+        return "the Triangle program cannot be started";
+    }
+    return "";
 }
 
 TriangleDiagnostics GetTriangleDiagnostics() {
@@ -811,9 +824,12 @@ TriangleDiagnostics GetTriangleDiagnostics() {
         d.calls = gState.calls;
         d.failures = gState.failures;
         d.lastExitStatus = gState.lastExitStatus;
-        d.liveBlocks = gState.liveBlocks;
         d.peakBytes = gState.peakBytes;
-        d.lastMessage.assign(gState.message, gState.messageLength);
+        d.lastFailure = gState.lastFailure;
+        d.lastSeconds = gState.seconds;
+        d.lastFeedSeconds = gState.feedSeconds;
+        d.lastMessage = gState.message;
+        d.programPid = gState.program ? gState.program->Pid() : 0;
     } catch (...) {
     }
     return d;
@@ -822,4 +838,15 @@ TriangleDiagnostics GetTriangleDiagnostics() {
 void SetTriangleMemoryLimit(std::size_t bytes) {
     std::lock_guard<std::mutex> lock(gLock);
     gState.memoryLimit = bytes;
+}
+
+void SetTriangleTimeLimit(double seconds) {
+    std::lock_guard<std::mutex> lock(gLock);
+    gState.timeLimit = seconds > 0.0 ? seconds : 0.0;
+}
+
+void SetTriangleProgram(const std::string& path) {
+    std::lock_guard<std::mutex> lock(gLock);
+    gState.program.reset();
+    gState.programPath = path;
 }

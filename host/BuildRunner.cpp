@@ -33,6 +33,51 @@ void addSeconds(std::vector<std::pair<std::string, double>>& list, const std::st
 
 } // namespace
 
+BuildRecorder::BuildRecorder(BuildStats& stats) : stats_(stats) {
+    stats_ = BuildStats();
+    IObjParam* ip = GetIObjParam();
+    ip->ClearProgressCalls();
+    // Phase times from the progress calls as they arrive; chain to whatever
+    // listener (the terminal display) is installed.
+    previous_ = ip->ProgressListener();
+    ip->SetProgressListener([this](const ProgressCall& c) {
+        if (c.kind == ProgressCall::Start) {
+            openTitle_ = c.title;
+            openAt_ = Clock::now();
+        } else if (c.kind == ProgressCall::End && !openTitle_.empty()) {
+            addSeconds(stats_.phaseSeconds, openTitle_,
+                       std::chrono::duration<double>(Clock::now() - openAt_).count());
+            openTitle_.clear();
+        }
+        if (previous_) previous_(c);
+    });
+}
+
+BuildRecorder::~BuildRecorder() {
+    GetIObjParam()->SetProgressListener(previous_);
+}
+
+void BuildRecorder::Finish(Object* land) {
+    auto* terrain =
+        land ? static_cast<ILandTerrain*>(land->GetInterface(LAND_TERRAIN_INTERFACE)) : nullptr;
+    if (!terrain) return;
+    const TerrainBuildReport& report = terrain->LastBuild();
+    stats_.result = report.built;
+    stats_.generatorVertexCount = report.generatorVertexCount;
+    stats_.generatorTriangleCount = report.generatorTriangleCount;
+    stats_.contourCount = report.contourCount;
+    stats_.triangleRan = report.triangleRan;
+    stats_.failure = report.failure;
+    stats_.triangleFallback = report.triangleFallback;
+    stats_.contoursSkipped = report.contoursSkipped;
+    stats_.stepSeconds = report.stepSeconds;
+    land->PolygonCount(0, stats_.faceCount, stats_.vertexCount);
+    stats_.progress = GetIObjParam()->ProgressCalls();
+    struct rusage ru {};
+    getrusage(RUSAGE_SELF, &ru);
+    stats_.peakMemoryKB = ru.ru_maxrss;
+}
+
 bool RunGenerateSurface(Object* land, BuildStats& stats) {
     stats = BuildStats();
     auto* terrain =
@@ -41,44 +86,15 @@ bool RunGenerateSurface(Object* land, BuildStats& stats) {
     if (!terrain || !pb) return false;
 
     IObjParam* ip = GetIObjParam();
-    ip->ClearProgressCalls();
-    // Phase times from the progress calls as they arrive; chain to whatever
-    // listener (the terminal display) is installed.
-    std::string openTitle;
-    Clock::time_point openAt;
-    auto previous = ip->ProgressListener();
-    ip->SetProgressListener([&](const ProgressCall& c) {
-        if (c.kind == ProgressCall::Start) {
-            openTitle = c.title;
-            openAt = Clock::now();
-        } else if (c.kind == ProgressCall::End && !openTitle.empty()) {
-            addSeconds(stats.phaseSeconds, openTitle,
-                       std::chrono::duration<double>(Clock::now() - openAt).count());
-            openTitle.clear();
-        }
-        if (previous) previous(c);
-    });
+    BuildRecorder recorder(stats);
     // The user's way: open the rollouts, click "Generate Surface", close them.
     land->BeginEditParams(ip, 0, nullptr);
     IParamMap2* parameters = FindOpenParamMap(pb->GetDesc(), kMapParameters);
     HWND button = parameters ? GetDlgItem(parameters->GetHWnd(), kCtlGenerateSurface) : nullptr;
     if (button) UserClickControl(button);
     land->EndEditParams(ip, 0, nullptr);
-    ip->SetProgressListener(previous);
     if (!button) return false;
-
-    const TerrainBuildReport& report = terrain->LastBuild();
-    stats.result = report.built;
-    stats.generatorVertexCount = report.generatorVertexCount;
-    stats.generatorTriangleCount = report.generatorTriangleCount;
-    stats.contourCount = report.contourCount;
-    stats.triangleRan = report.triangleRan;
-    stats.stepSeconds = report.stepSeconds;
-    land->PolygonCount(0, stats.faceCount, stats.vertexCount);
-    stats.progress = ip->ProgressCalls();
-    struct rusage ru {};
-    getrusage(RUSAGE_SELF, &ru);
-    stats.peakMemoryKB = ru.ru_maxrss;
+    recorder.Finish(land);
     return true;
 }
 
@@ -86,12 +102,15 @@ std::string StatsToJson(const BuildStats& s) {
     using nlohmann::ordered_json;
     ordered_json j;
     j["result"] = s.result;
+    if (!s.result) j["failure"] = s.failure;
     j["vertices"] = s.vertexCount;
     j["faces"] = s.faceCount;
     j["generator_vertices"] = s.generatorVertexCount;
     j["generator_triangles"] = s.generatorTriangleCount;
     j["insert_contours"] = s.contourCount;
     j["triangle_ran"] = s.triangleRan;
+    if (!s.triangleFallback.empty()) j["triangle_fallback"] = s.triangleFallback;
+    j["insert_contours_skipped"] = s.contoursSkipped;
     ordered_json phases = ordered_json::object();
     for (const auto& [k, v] : s.phaseSeconds)
         phases[k] = v;
@@ -119,5 +138,12 @@ std::string StatsToJson(const BuildStats& s) {
         calls.push_back(e);
     }
     j["progress"] = calls;
+    ordered_json nodes = ordered_json::array();
+    for (const ModifiedNodeStats& n : s.modifiedNodes)
+        nodes.push_back({{"name", n.name},
+                         {"file", n.file},
+                         {"vertices", n.vertices},
+                         {"modifier_seconds", n.modifierSeconds}});
+    j["modified_nodes"] = nodes;
     return j.dump(2) + "\n";
 }

@@ -1,10 +1,8 @@
 #include "Commands.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <iostream>
 #include <cstdio>
 #include <cstring>
@@ -16,10 +14,17 @@
 
 #include "BuildRunner.h"
 #include "DemoScene.h"
+#include "MaterialScene.h"
+#include "ModifierScene.h"
 #include "ModuleHost.h"
 #include "ObjIO.h"
+#include "OutputSet.h"
+#include "RenderCommand.h"
 #include "SceneFile.h"
+#include "SceneLand.h"
 #include "ScenePictures.h"
+#include "Signals.h"
+#include "UiCommand.h"
 #include "engine/LandParams.h"
 #include "engine/TerrainBuilder.h"
 #include "land/ILandTerrain.h"
@@ -36,29 +41,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Ctrl-C: the first press asks the build to cancel (the host's cancel state is set
-// at the next progress call); the second ends the program.
-std::atomic<int> g_interrupts{0};   // lock-free, so the signal handler may touch it
-
-void onInterrupt(int) {
-    if (g_interrupts.fetch_add(1) + 1 >= 2) _exit(130);
-}
-
-class InterruptGuard {
-public:
-    InterruptGuard() {
-        g_interrupts.store(0);
-        struct sigaction sa {};
-        sa.sa_handler = onInterrupt;
-        sigemptyset(&sa.sa_mask);
-        sigaction(SIGINT, &sa, &old_);
-    }
-    ~InterruptGuard() { sigaction(SIGINT, &old_, nullptr); }
-
-private:
-    struct sigaction old_ {};
-};
-
 // Shows the open phase's title and percentage on one line of standard error:
 // redrawn in place on a terminal, one line per phase otherwise.
 class ProgressDisplay {
@@ -66,7 +48,7 @@ public:
     explicit ProgressDisplay(std::ostream& err) : err_(err), tty_(isatty(STDERR_FILENO) && &err == &std::cerr) {}
 
     void operator()(const ProgressCall& c) {
-        if (g_interrupts.load() > 0) GetCOREInterface()->SetCancel(TRUE);
+        if (InterruptCount() > 0) GetCOREInterface()->SetCancel(TRUE);
         switch (c.kind) {
         case ProgressCall::Start:
             title_ = c.title;
@@ -99,10 +81,24 @@ private:
     int pct_ = 0;
 };
 
-// Writes through a temporary name in the same folder, then renames.
+// The files of an output folder, one set (OutputSet): a build writes them all, or
+// the statistics and the scene alone when it answers false; `open` writes all but
+// the scene. No set pairs one command's files with another's. "nodes" is the
+// folder of the nodes that carry modifiers, there when the scene has any.
+const std::vector<std::string> kOutputNames = {"terrain.obj", "outline.obj", "stats.json",
+                                               "scene.kscene", "top.png", "view.png", "nodes"};
+
+// Writes through a temporary name in the same folder, then renames; a signal
+// meanwhile removes the temporary file.
 bool writeAtomically(const fs::path& file, const std::string& content, std::string& error) {
-    fs::path tmp = file;
+    fs::path tmp = fs::absolute(file);
     tmp += ".tmp-" + std::to_string(getpid());
+    CleanupPlan plan;
+    plan.always = {tmp.string()};
+    RegisterCleanup(plan);
+    struct Cleared {
+        ~Cleared() { ClearCleanup(); }
+    } cleared;
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (!out || !(out << content) || !(out.flush())) {
@@ -127,14 +123,19 @@ struct Options {
     std::string input;    // the scene description (build) or the scene file (open)
     std::string outDir;
     std::string module;
+    std::string script;   // ui: the script of user actions
     int threads = 0;      // 0 = all cores
     int imageSize = kPictureDefaultWidth;
+    int width = 1024;     // render: the picture's size
+    int height = 1024;
 };
 
 int usage(std::ostream& err, const std::string& why) {
     if (!why.empty()) err << "kestrum: " << why << "\n";
     err << "usage: kestrum build SCENE.json --out DIR [--threads N] [--image-size W] [--module FILE]\n"
            "       kestrum open FILE.kscene --out DIR [--image-size W] [--module FILE]\n"
+           "       kestrum render SCENE.json|FILE.kscene --out DIR [--size W H] [--threads N] [--module FILE]\n"
+           "       kestrum ui SCENE.json --out DIR [--script FILE] [--module FILE]\n"
            "       kestrum info [--module FILE]\n"
            "       kestrum demo [--out DIR] [--threads N] [--image-size W] [--module FILE]\n";
     return 2;
@@ -160,27 +161,6 @@ ClassDesc2* landClass(const ModuleHost& module, std::ostream& err) {
     return cd;
 }
 
-// Every value of `from` into the parameter of the same id of `to`.
-void copyBlockValues(IParamBlock2* from, IParamBlock2* to) {
-    for (const ParamDef& d : from->GetDesc()->params) {
-        const int n = IsTabType(d.type) ? from->Count(d.id) : 1;
-        for (int i = 0; i < n; ++i) {
-            Interval valid = FOREVER;
-            const int base = BaseType(d.type);
-            if (base == TYPE_INODE) {
-                INode* node = nullptr;
-                if (from->GetValue(d.id, 0, node, valid, i)) to->SetValue(d.id, 0, node, i);
-            } else if (base == TYPE_INT || base == TYPE_BOOL) {
-                int v = 0;
-                if (from->GetValue(d.id, 0, v, valid, i)) to->SetValue(d.id, 0, v, i);
-            } else {
-                float v = 0.0f;
-                if (from->GetValue(d.id, 0, v, valid, i)) to->SetValue(d.id, 0, v, i);
-            }
-        }
-    }
-}
-
 // terrain.obj (the triangle object the land object converts to) and outline.obj.
 bool writeMeshOutputs(const fs::path& dir, Object* land, std::string& error) {
     Object* tri = land->ConvertToType(0, triObjectClassID);
@@ -200,6 +180,31 @@ bool writeMeshOutputs(const fs::path& dir, Object* land, std::string& error) {
            writeAtomically(dir / "outline.obj", outline.str(), error);
 }
 
+// DIR/nodes/NAME.obj of every node that carries modifiers, with their statistics
+// (ModifierScene.h).
+bool writeModifiedNodes(const fs::path& dir, BuildStats& stats, std::string& error) {
+    const auto files = ModifiedNodeFiles(GetCOREInterface()->GetRootNode(), stats.modifiedNodes);
+    if (files.empty()) return true;
+    std::error_code ec;
+    fs::create_directories(dir / "nodes", ec);
+    if (ec || !fs::is_directory(dir / "nodes")) {
+        error = "cannot create the folder " + (dir / "nodes").string();
+        return false;
+    }
+    for (const auto& [name, content] : files)
+        if (!writeAtomically(dir / name, content, error)) return false;
+    return true;
+}
+
+// One line per node that carries modifiers.
+void printModifiedNodes(std::ostream& out, const fs::path& dir, const BuildStats& stats) {
+    for (const ModifiedNodeStats& n : stats.modifiedNodes) {
+        char line[64];
+        std::snprintf(line, sizeof line, " vertices, %.3f s in its modifiers -> ", n.modifierSeconds);
+        out << n.name << ": " << n.vertices << line << (dir / n.file).string() << "\n";
+    }
+}
+
 bool makeOutDir(const Options& opt, std::ostream& err) {
     std::error_code ec;
     fs::create_directories(opt.outDir, ec);
@@ -210,82 +215,159 @@ bool makeOutDir(const Options& opt, std::ostream& err) {
     return true;
 }
 
+// What makeScene made: the scene description as read, the land object and the
+// build's account.
+struct MadeScene {
+    LoadedScene scene;
+    Object* land = nullptr;
+    BuildStats stats;
+};
+
+// Makes the scene of a description through the module: its nodes with their
+// materials and the land object (the module's class 1) filled from the
+// description and built by "Generate Surface", then the nodes' modifiers
+// (ModifierScene.h), with the output folder made.
+// Answers 0 when it was built, 1 when the build answered false and 2 for unusable
+// input, with the scene emptied again.
+int makeScene(const Options& opt, const ModuleHost& module, std::ostream& err, MadeScene& made) {
+    Interface* ip = GetCOREInterface();
+    ClassDesc2* cd = landClass(module, err);
+    if (!cd) return 2;
+
+    LoadedScene& scene = made.scene;
+    try {
+        scene = ReadSceneFile(opt.input, ip->GetScene());
+        ReadSceneMaterialsFile(opt.input, scene, module);
+    } catch (const SceneError& e) {
+        err << e.what() << "\n";
+        if (scene.landBlock) scene.landBlock->DeleteThis();
+        scene.landBlock = nullptr;
+        ip->Reset();
+        return 2;
+    }
+    // The land object through the module's class, holding what the scene file set.
+    std::string why;
+    made.land = MakeSceneLandObject(cd, scene, why);
+    if (!made.land) {
+        err << "kestrum: " << why << "\n";
+        ip->Reset();
+        return 2;
+    }
+    if (!makeOutDir(opt, err)) {
+        ip->Reset();
+        return 2;
+    }
+
+    const int threads = opt.threads > 0 ? opt.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    SetDefaultBuildThreads(threads);
+    ProgressDisplay display(err);
+    ip->SetProgressListener([&](const ProgressCall& c) { display(c); });
+    ResetInterrupts();
+    const bool pressed = RunGenerateSurface(made.land, made.stats);
+    ip->SetProgressListener(nullptr);
+    if (!pressed) {
+        err << "kestrum: the land object's \"Parameters\" rollout did not open\n";
+        ip->Reset();
+        return 2;
+    }
+    // The nodes' modifiers go on once the terrain stands, as the user drapes objects.
+    if (!ApplyModifiers(scene.modifiers, module, why)) {
+        err << "kestrum: " << why << "\n";
+        ip->Reset();
+        return 2;
+    }
+    if (made.stats.result) return 0;
+    err << "kestrum: " << made.stats.failure << "; nothing was built\n";
+    return 1;
+}
+
 int buildScene(const Options& opt, std::ostream& out, std::ostream& err) {
     Interface* ip = GetCOREInterface();
     ip->Reset();
     CallLog::SetEnabled(false);
     ModuleHost module;
     if (!loadModule(opt, module, err)) return 2;
-    ClassDesc2* cd = landClass(module, err);
-    if (!cd) return 2;
-
-    LoadedScene scene;
-    try {
-        scene = ReadSceneFile(opt.input, ip->GetScene());
-    } catch (const SceneError& e) {
-        err << e.what() << "\n";
-        return 2;
-    }
-    // The land object through the module's class, holding what the scene file set.
-    auto* land = dynamic_cast<Object*>(static_cast<Animatable*>(cd->Create(FALSE)));
-    if (!land || !land->GetParamBlock(0)) {
-        err << "kestrum: the module's land object class made no land object\n";
-        if (land) land->DeleteThis();
-        scene.landBlock->DeleteThis();
-        ip->Reset();
-        return 2;
-    }
-    scene.landNode->SetObjectRef(land);
-    copyBlockValues(scene.landBlock, land->GetParamBlock(0));
-    scene.landBlock->DeleteThis();
-    scene.landBlock = nullptr;
-
-    int status = 0;
-    if (!makeOutDir(opt, err)) status = 2;
-    BuildStats stats;
-    bool ok = false;
-    if (status == 0) {
-        const int threads = opt.threads > 0 ? opt.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        SetDefaultBuildThreads(threads);
-        ProgressDisplay display(err);
-        ip->SetProgressListener([&](const ProgressCall& c) { display(c); });
-        bool pressed;
-        {
-            InterruptGuard guard;
-            pressed = RunGenerateSurface(land, stats);
-        }
-        ip->SetProgressListener(nullptr);
-        ok = stats.result;
-        if (!pressed) {
-            err << "kestrum: the land object's \"Parameters\" rollout did not open\n";
-            status = 2;
-        }
-    }
+    MadeScene made;
+    int status = makeScene(opt, module, err, made);
+    if (status == 2) return 2;
+    const bool ok = status == 0;
+    const BuildStats& stats = made.stats;
 
     std::string error;
     const fs::path dir = opt.outDir;
-    if (status == 0) {
-        if (ok) {
-            if (!writeMeshOutputs(dir, land, error) ||
-                !WriteScenePictures(dir, ip->GetRootNode(), scene.landNode, opt.imageSize, error))
-                status = 2;
-        } else {
-            err << "kestrum: no height line of the Spline_Node list yields a segment; nothing was built\n";
-            status = 1;
+    {
+        // The outputs as one set, switched in when whole.
+        OutputSet set(dir, kOutputNames);
+        const fs::path& into = set.Staging();
+        bool written = set.Begin(error);
+        if (ok)
+            written = written && writeMeshOutputs(into, made.land, error) &&
+                      writeModifiedNodes(into, made.stats, error) &&
+                      WriteScenePictures(into, ip->GetRootNode(), made.scene.landNode, opt.imageSize, error);
+        written = written && writeAtomically(into / "stats.json", StatsToJson(stats), error) &&
+                  SaveSceneFile(into / "scene.kscene", ip->GetScene(), GetClassDirectory(), error) &&
+                  set.Commit(error);
+        if (!written) {
+            err << "kestrum: " << error << "\n";
+            status = 2;
         }
-        if (status != 2 && !writeAtomically(dir / "stats.json", StatsToJson(stats), error)) status = 2;
-        if (status != 2 && !SaveSceneFile(dir / "scene.kscene", ip->GetScene(), GetClassDirectory(), error)) status = 2;
-        if (!error.empty()) err << "kestrum: " << error << "\n";
     }
 
     if (ok && status == 0) {
         double total = 0;
         for (const auto& [k, v] : stats.stepSeconds) total += v;
-        char line[256];
-        std::snprintf(line, sizeof line, "%s: %d vertices, %d faces, %d insert contours%s in %.2f s -> %s",
-                      scene.landName.c_str(), stats.vertexCount, stats.faceCount, stats.contourCount,
-                      stats.triangleRan ? " (re-triangulated)" : "", total, dir.string().c_str());
-        out << line << "\n";
+        // The summary says what became of the inserts.
+        std::string inserts;
+        if (stats.triangleRan)
+            inserts = " (re-triangulated)";
+        else if (!stats.triangleFallback.empty())
+            inserts = " (not re-triangulated: " + stats.triangleFallback + "; the generator's mesh is kept)";
+        if (stats.contoursSkipped > 0)
+            inserts += " (" + std::to_string(stats.contoursSkipped) + " left out: beyond the working range)";
+        char line[256], tail[64];
+        std::snprintf(line, sizeof line, "%s: %d vertices, %d faces, %d insert contours",
+                      made.scene.landName.c_str(), stats.vertexCount, stats.faceCount, stats.contourCount);
+        std::snprintf(tail, sizeof tail, " in %.2f s -> ", total);
+        out << line << inserts << tail << dir.string() << "\n";
+        printModifiedNodes(out, dir, stats);
+    }
+    // The scene's objects go before the module that made them.
+    ip->Reset();
+    return status;
+}
+
+// Pictures of a scene file or of a scene description (built first, as build
+// builds it); exits 1 when the description's build answered false.
+int renderScene(const Options& opt, std::ostream& out, std::ostream& err) {
+    Interface* ip = GetCOREInterface();
+    ip->Reset();
+    CallLog::SetEnabled(false);
+    ModuleHost module;
+    if (!loadModule(opt, module, err)) return 2;
+    int status = 0;
+    std::string error;
+    if (fs::path(opt.input).extension() == ".kscene") {
+        if (!CheckInputFile(opt.input, error) ||
+            !LoadSceneFile(opt.input, ip->GetScene(), GetClassDirectory(), error)) {
+            err << "kestrum: " << error << "\n";
+            return 2;
+        }
+        if (!makeOutDir(opt, err)) {
+            ip->Reset();
+            return 2;
+        }
+    } else {
+        MadeScene made;
+        status = makeScene(opt, module, err, made);
+        if (status == 2) return 2;
+    }
+    RenderRequest request;
+    request.width = opt.width;
+    request.height = opt.height;
+    request.threads = opt.threads > 0 ? opt.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (!RenderToFolder(ip->GetScene(), request, opt.outDir, out, error)) {
+        err << "kestrum: " << error << "\n";
+        status = 2;
     }
     // The scene's objects go before the module that made them.
     ip->Reset();
@@ -311,7 +393,8 @@ int openScene(const Options& opt, std::ostream& out, std::ostream& err) {
     if (!loadModule(opt, module, err)) return 2;
 
     std::string error;
-    if (!LoadSceneFile(opt.input, ip->GetScene(), GetClassDirectory(), error)) {
+    if (!CheckInputFile(opt.input, error) ||
+        !LoadSceneFile(opt.input, ip->GetScene(), GetClassDirectory(), error)) {
         err << "kestrum: " << error << "\n";
         return 2;
     }
@@ -329,15 +412,19 @@ int openScene(const Options& opt, std::ostream& out, std::ostream& err) {
         stats.result = true;
         land->PolygonCount(0, stats.faceCount, stats.vertexCount);
         const fs::path dir = opt.outDir;
-        if (!writeMeshOutputs(dir, land, error) ||
-            !WriteScenePictures(dir, ip->GetRootNode(), node, opt.imageSize, error) ||
-            !writeAtomically(dir / "stats.json", StatsToJson(stats), error)) {
+        OutputSet set(dir, kOutputNames);
+        const fs::path& into = set.Staging();
+        if (!set.Begin(error) || !writeMeshOutputs(into, land, error) ||
+            !writeModifiedNodes(into, stats, error) ||
+            !WriteScenePictures(into, ip->GetRootNode(), node, opt.imageSize, error) ||
+            !writeAtomically(into / "stats.json", StatsToJson(stats), error) || !set.Commit(error)) {
             err << "kestrum: " << error << "\n";
             status = 2;
         } else {
             out << MStrToUtf8(node->GetName()) << ": " << stats.vertexCount << " vertices, " << stats.faceCount
                 << " faces loaded from " << opt.input << " (the outline is empty until the next build or re-mapping) -> "
                 << dir.string() << "\n";
+            printModifiedNodes(out, dir, stats);
         }
     }
     ip->Reset();
@@ -374,17 +461,30 @@ int RunCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
     Options opt;
     if (argc < 2) return usage(err, "");
     opt.command = argv[1];
-    const bool takesInput = opt.command == "build" || opt.command == "open";
+    const bool takesInput =
+        opt.command == "build" || opt.command == "open" || opt.command == "ui" || opt.command == "render";
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--out" && i + 1 < argc && opt.command != "info") opt.outDir = argv[++i];
         else if (a == "--module" && i + 1 < argc) opt.module = argv[++i];
-        else if (a == "--threads" && i + 1 < argc && opt.command != "info" && opt.command != "open") {
+        else if (a == "--script" && i + 1 < argc && opt.command == "ui") opt.script = argv[++i];
+        else if (a == "--threads" && i + 1 < argc && opt.command != "info" && opt.command != "open" &&
+                 opt.command != "ui") {
             char* end = nullptr;
             long t = std::strtol(argv[++i], &end, 10);
             if (*end || t < 1 || t > 1024) return usage(err, "--threads takes a whole number from 1 to 1024");
             opt.threads = static_cast<int>(t);
-        } else if (a == "--image-size" && i + 1 < argc && opt.command != "info") {
+        } else if (a == "--size" && i + 2 < argc && opt.command == "render") {
+            long wh[2];
+            for (long& v : wh) {
+                char* end = nullptr;
+                v = std::strtol(argv[++i], &end, 10);
+                if (*end || v < 1 || v > 16384) return usage(err, "--size takes two whole numbers from 1 to 16384");
+            }
+            opt.width = static_cast<int>(wh[0]);
+            opt.height = static_cast<int>(wh[1]);
+        } else if (a == "--image-size" && i + 1 < argc && opt.command != "info" && opt.command != "ui" &&
+                   opt.command != "render") {
             char* end = nullptr;
             long w = std::strtol(argv[++i], &end, 10);
             if (*end || w < kPictureMinWidth || w > kPictureMaxWidth)
@@ -395,8 +495,10 @@ int RunCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
         else return usage(err, "unexpected argument '" + a + "'");
     }
     if (takesInput) {
-        if (opt.input.empty()) return usage(err, opt.command + " needs " + (opt.command == "build" ? "a scene file" : "a .kscene file"));
+        if (opt.input.empty()) return usage(err, opt.command + " needs " + (opt.command == "open" ? "a .kscene file" : "a scene file"));
         if (opt.outDir.empty()) return usage(err, opt.command + " needs --out DIR");
+        if (opt.command == "ui") return RunUiCommand({opt.input, opt.outDir, opt.script, opt.module}, out, err);
+        if (opt.command == "render") return renderScene(opt, out, err);
         return opt.command == "build" ? buildScene(opt, out, err) : openScene(opt, out, err);
     }
     if (opt.command == "info") return showInfo(opt, out, err);

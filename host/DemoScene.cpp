@@ -51,7 +51,10 @@ std::string DemoSceneJson() {
     }
 
     // A flat pad for a building: the terrain cuts into the hill above it and fills below.
+    // Its own mesh is a construction aid and stays hidden (it would lie in the
+    // terrain's platform).
     nodes.push_back({{"name", "Pad"},
+                     {"hidden", true},
                      {"mesh",
                       {{"vertices", ordered_json::array({pt(330, 300, 66), pt(390, 300, 66), pt(390, 350, 66),
                                                          pt(330, 350, 66)})},
@@ -80,6 +83,41 @@ std::string DemoSceneJson() {
                          {"shape", {{"lines", ordered_json::array({{{"closed", false}, {"points", points}}})}}}});
     }
 
+    // Stepping stones beside the road, draped onto the terrain by the conform
+    // modifier: square tiles of 2 x 2 cells, every 11 units along the road, 9 units
+    // to its left.
+    {
+        ordered_json vertices = ordered_json::array(), faces = ordered_json::array();
+        auto road = [&](double t) {
+            return std::pair<double, double>(30.0 + 440.0 * t, 120.0 + 60.0 * std::sin(t * pi));
+        };
+        const int tiles = 40;
+        for (int k = 0; k < tiles; ++k) {
+            const double t = (k + 0.5) / tiles;
+            const auto [x, y] = road(t);
+            const auto [x1, y1] = road(t + 0.001);
+            const double len = std::hypot(x1 - x, y1 - y);
+            const double ux = (x1 - x) / len, uy = (y1 - y) / len; // along the road
+            const double cx = x - 9.0 * uy, cy = y + 9.0 * ux;      // to its left
+            const int first = static_cast<int>(vertices.size());
+            for (int j = 0; j <= 2; ++j)
+                for (int i = 0; i <= 2; ++i) {
+                    const double a = (i - 1) * 2.0, b = (j - 1) * 2.0;
+                    vertices.push_back(pt(cx + a * ux - b * uy, cy + a * uy + b * ux, 0.0));
+                }
+            for (int j = 0; j < 2; ++j)
+                for (int i = 0; i < 2; ++i) {
+                    const int v = first + j * 3 + i;
+                    faces.push_back(ordered_json::array({v, v + 1, v + 4}));
+                    faces.push_back(ordered_json::array({v, v + 4, v + 3}));
+                }
+        }
+        nodes.push_back({{"name", "Path"},
+                         {"mesh", {{"vertices", vertices}, {"faces", faces}}},
+                         {"modifiers", ordered_json::array({{{"class", "conform"},
+                                                             {"Land_Object", "Orvelt_01"}}})}});
+    }
+
     ordered_json splines = ordered_json::array();
     for (int r = 0; r < 6; ++r) splines.push_back("Ring_" + std::to_string(r));
     for (int l = 0; l < 5; ++l) splines.push_back("Line_" + std::to_string(l));
@@ -96,6 +134,17 @@ std::string DemoSceneJson() {
                               {{"node", "Road"}, {"Insert_ID", 6}, {"Insert_type", 0}, {"Insert_split", 1}}})},
         {"UVW_Node", ordered_json::array({{{"node", "Road"}, {"Map_ch", 2}, {"UVW_width", 6.0},
                                            {"UVW_zone", 10.0}, {"UVW_angle", 0.0}}})},
+        // The edge-gradient map on the terrain: dark lines along the material
+        // borders (faces of different ids) and the open edges (the road's split, the
+        // pond's shore, the site's rim), fading into the ground colour; its grid cells
+        // are one mean edge length wide.
+        {"material",
+         {{"class", "OrveltBorder"},
+          {"params", {{"Distance", 3.5}, {"matid", true}, {"matid_eq", 1}, {"open edges", true}, {"conditions", 1},
+                       {"c_mult", 1}}},
+          {"markers", ordered_json::array({{{"position", 0.0}, {"color", {0.35, 0.08, 0.05}}},
+                                           {{"position", 0.45}, {"color", {0.92, 0.72, 0.28}}},
+                                           {{"position", 1.0}, {"color", {0.42, 0.58, 0.34}}}})}}},
     };
     ordered_json scene = {{"nodes", nodes}, {"land", land}};
     return scene.dump(2) + "\n";

@@ -1,9 +1,12 @@
 #include "ObjIO.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -28,9 +31,26 @@ long parseIndex(const std::string& tok, long vertexCount, const std::string& nam
     return idx;
 }
 
+// The statements of the OBJ format; any other word opens no line of an OBJ file.
+bool KnownStatement(const std::string& tag) {
+    static const std::set<std::string> known = {
+        "v",         "vt",    "vn",     "vp",     "f",        "l",        "p",    "g",
+        "o",         "s",     "usemtl", "mtllib", "cstype",   "deg",      "bmat", "step",
+        "curv",      "curv2", "surf",   "parm",   "trim",     "hole",     "scrv", "sp",
+        "end",       "con",   "mg",     "bevel",  "c_interp", "d_interp", "lod",  "shadow_obj",
+        "trace_obj", "ctech", "stech",  "maplib", "usemap",   "call",     "csh"};
+    return known.count(tag) != 0;
+}
+
 }  // namespace
 
 void ReadObjMesh(const std::string& text, const std::string& name, Mesh& mesh) {
+    // A file with NUL bytes is no text, and no OBJ file.
+    if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
+        const auto at = static_cast<const char*>(nul) - text.data();
+        const long line = 1 + static_cast<long>(std::count(text.begin(), text.begin() + at, '\n'));
+        fail(name, static_cast<int>(line), "binary data, not an OBJ file");
+    }
     std::vector<Point3> verts;
     std::vector<std::array<long, 3>> tris;
     std::istringstream in(text);
@@ -47,6 +67,9 @@ void ReadObjMesh(const std::string& text, const std::string& name, Mesh& mesh) {
             if (!(ls >> x >> y >> z)) fail(name, line, "expected three numbers after 'v'");
             if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
                 fail(name, line, "vertex is not finite");
+            if (!std::isfinite(static_cast<float>(x)) || !std::isfinite(static_cast<float>(y)) ||
+                !std::isfinite(static_cast<float>(z)))
+                fail(name, line, "vertex is beyond float range");
             verts.emplace_back(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
         } else if (tag == "f") {
             std::vector<long> idx;
@@ -54,8 +77,11 @@ void ReadObjMesh(const std::string& text, const std::string& name, Mesh& mesh) {
             while (ls >> tok) idx.push_back(parseIndex(tok, static_cast<long>(verts.size()), name, line));
             if (idx.size() < 3) fail(name, line, "a face needs at least three vertices");
             for (size_t k = 1; k + 1 < idx.size(); ++k) tris.push_back({idx[0], idx[k], idx[k + 1]});
+        } else if (!KnownStatement(tag)) {
+            fail(name, line, "unknown statement '" + tag.substr(0, 32) + "'");
         }
-        // Other statements (vt, vn, g, o, usemtl, s, l) carry nothing the scene needs.
+        // The other statements (vt, vn, g, o, usemtl, s, l, ...) carry nothing the
+        // scene needs.
     }
     mesh.setNumVerts(static_cast<int>(verts.size()));
     for (size_t i = 0; i < verts.size(); ++i) mesh.verts[i] = verts[i];

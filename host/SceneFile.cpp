@@ -1,16 +1,21 @@
 #include "SceneFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
+#include <cstring>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "ObjIO.h"
 #include "engine/LandParams.h"
+#include "engine/TerrainBuilder.h"
 #include "land/LandParamBlock.h"
 #include "platform/base/MString.h"
 #include "platform/params/ParamBlock2.h"
@@ -20,6 +25,63 @@
 using nlohmann::json;
 
 namespace {
+
+// Largest scene or OBJ file read: far beyond any real scene, well within memory.
+constexpr std::uint64_t kMaxFileBytes = std::uint64_t(512) << 20;
+
+// What a file that is not a regular file is, for the message.
+const char* KindOfFile(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a regular file";
+}
+
+// Opens `path` for reading without blocking (so that a pipe or a device is
+// refused rather than waited for) and checks that it is a regular file of at most
+// kMaxFileBytes; the descriptor, or a SceneError with `where` and the reason.
+int OpenInputFile(const std::filesystem::path& path, const std::string& where) {
+    auto fail = [&](const std::string& what) { throw SceneError(where + what); };
+    if (path.empty()) fail("expected a file path, got an empty one");
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) fail("cannot read " + path.string() + ": " + std::strerror(errno));
+    struct stat st {};
+    std::string refusal;
+    if (fstat(fd, &st) != 0)
+        refusal = "cannot read " + path.string() + ": " + std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        refusal = path.string() + " is " + KindOfFile(st.st_mode) + ", not a file to read";
+    else if (static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes)
+        refusal = path.string() + " is larger than " + std::to_string(kMaxFileBytes >> 20) + " MB";
+    if (!refusal.empty()) {
+        close(fd);
+        fail(refusal);
+    }
+    return fd;
+}
+
+// The content of an input file (OpenInputFile); SceneError otherwise.
+std::string ReadRegularFile(const std::filesystem::path& path, const std::string& where) {
+    const int fd = OpenInputFile(path, where);
+    struct Close {
+        int fd;
+        ~Close() { close(fd); }
+    } closer{fd};
+    std::string text;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw SceneError(where + "cannot read " + path.string() + ": " + std::strerror(errno));
+        if (got == 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+        if (text.size() > kMaxFileBytes) // it grew while being read
+            throw SceneError(where + path.string() + " is larger than " +
+                             std::to_string(kMaxFileBytes >> 20) + " MB");
+    }
+    return text;
+}
 
 // Per-entry tables of each node list, by internal name.
 const std::map<std::string, std::vector<std::string>> kListEntries = {
@@ -62,6 +124,13 @@ public:
         }
         if (!root.contains("land")) fail("", "missing \"land\"");
         readLand(root["land"], out);
+        out.modifiers = std::move(modifiers_);
+        try {
+            ResolveSceneModifiers(out.modifiers, scene_);
+        } catch (...) {
+            out.landBlock->DeleteThis();
+            throw;
+        }
         return out;
     }
 
@@ -88,10 +157,25 @@ private:
         return v;
     }
 
+    // A number the build holds as a float: finite as a float too.
+    float floatNumber(const json& j, const std::string& where) const {
+        const float v = static_cast<float>(number(j, where));
+        if (!std::isfinite(v)) fail(where, "number " + j.dump() + " is beyond float range");
+        return v;
+    }
+
+    // A whole number of int32 range. Values beyond it are refused, never wrapped
+    // (the parser keeps those above INT64_MAX as unsigned).
     int integer(const json& j, const std::string& where) const {
         if (!j.is_number_integer()) fail(where, "expected a whole number");
-        long long v = j.get<long long>();
-        if (v < INT32_MIN || v > INT32_MAX) fail(where, "number out of range");
+        if (j.is_number_unsigned()) {
+            const std::uint64_t v = j.get<std::uint64_t>();
+            if (v > static_cast<std::uint64_t>(INT32_MAX))
+                fail(where, "number " + j.dump() + " is out of range");
+            return static_cast<int>(v);
+        }
+        const std::int64_t v = j.get<std::int64_t>();
+        if (v < INT32_MIN || v > INT32_MAX) fail(where, "number " + j.dump() + " is out of range");
         return static_cast<int>(v);
     }
 
@@ -99,19 +183,23 @@ private:
         if (!j.is_array() || j.size() != 3) fail(where, "expected three numbers");
         for (size_t k = 0; k < 3; ++k)
             if (!j[k].is_number()) fail(where, "expected three numbers");
-        return Point3(static_cast<float>(number(j[0], where)), static_cast<float>(number(j[1], where)),
-                      static_cast<float>(number(j[2], where)));
+        return Point3(floatNumber(j[0], where), floatNumber(j[1], where), floatNumber(j[2], where));
     }
 
+    // A node's or the land object's transform: finite floats, and invertible, as
+    // the build inverts the land object's and the host expects of every node.
     Matrix3 transform(const json& j, const std::string& where) const {
         if (!j.is_array() || j.size() != 4) fail(where, "expected four rows of three numbers");
         Matrix3 m;
         for (int r = 0; r < 4; ++r) m.SetRow(r, point(j[r], at(where, r)));
+        if (!LandTransformUsable(m))
+            fail(where, "the transform cannot be inverted in float arithmetic");
         return m;
     }
 
     INode* readNode(const json& j, const std::string& where) {
-        expectObject(j, where, {"name", "transform", "hidden", "shape", "mesh"});
+        // "material" is read by the material reader (MaterialScene.h).
+        expectObject(j, where, {"name", "transform", "hidden", "shape", "mesh", "material", "modifiers"});
         if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty())
             fail(dot(where, "name"), "expected a non-empty name");
         const std::string name = j["name"].get<std::string>();
@@ -128,6 +216,9 @@ private:
             node->Hide(j["hidden"].get<bool>());
         }
         byName_[name] = node;
+        if (j.contains("modifiers"))
+            ReadSceneModifiers(j["modifiers"], path_.string() + ": " + dot(where, "modifiers"), node,
+                              modifiers_);
         return node;
     }
 
@@ -165,13 +256,11 @@ private:
                 expectObject(j, where, {"obj"});
                 if (!j["obj"].is_string()) fail(dot(where, "obj"), "expected a file path");
                 std::filesystem::path file = j["obj"].get<std::string>();
-                if (file.is_relative()) file = path_.parent_path() / file;
-                std::ifstream in(file, std::ios::binary);
-                if (!in) fail(dot(where, "obj"), "cannot read " + file.string());
-                std::stringstream ss;
-                ss << in.rdbuf();
+                if (!file.empty() && file.is_relative()) file = path_.parent_path() / file;
+                const std::string text =
+                    ReadRegularFile(file, path_.string() + ": " + dot(where, "obj") + ": ");
                 try {
-                    ReadObjMesh(ss.str(), file.string(), tri->mesh);
+                    ReadObjMesh(text, file.string(), tri->mesh);
                 } catch (const std::runtime_error& e) {
                     fail(dot(where, "obj"), e.what());
                 }
@@ -223,12 +312,14 @@ private:
             fail(where, "unknown parameter");
         const int base = BaseType(def->type);
         if (base == TYPE_INT || base == TYPE_BOOL) pb->SetValue(def->id, 0, integer(v, where), tabIndex);
-        else pb->SetValue(def->id, 0, static_cast<float>(number(v, where)), tabIndex);
+        else
+            pb->SetValue(def->id, 0, floatNumber(v, where), tabIndex);
     }
 
     void readLand(const json& j, LoadedScene& out) {
         const std::string where = "land";
-        expectObject(j, where, {"name", "transform", "params", "Spline_Node", "Platform_Node", "Insert_Node", "UVW_Node"});
+        expectObject(j, where, {"name", "transform", "params", "Spline_Node", "Platform_Node", "Insert_Node", "UVW_Node",
+                                "material"});
         out.landName = "Orvelt_01";
         if (j.contains("name")) {
             if (!j["name"].is_string() || j["name"].get<std::string>().empty())
@@ -286,6 +377,7 @@ private:
     std::filesystem::path path_;
     Scene& scene_;
     std::map<std::string, INode*> byName_;
+    std::vector<SceneModifier> modifiers_;
 };
 
 }  // namespace
@@ -299,10 +391,16 @@ LoadedScene ReadScene(const std::string& text, const std::filesystem::path& path
     }
 }
 
+bool CheckInputFile(const std::filesystem::path& path, std::string& why) {
+    try {
+        close(OpenInputFile(path, ""));
+        return true;
+    } catch (const SceneError& e) {
+        why = e.what();
+        return false;
+    }
+}
+
 LoadedScene ReadSceneFile(const std::filesystem::path& path, Scene& scene) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SceneError(path.string() + ": cannot read the file");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ReadScene(ss.str(), path, scene);
+    return ReadScene(ReadRegularFile(path, path.string() + ": "), path, scene);
 }

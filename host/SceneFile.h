@@ -2,9 +2,11 @@
 // parameter block.
 //
 // A scene file lists nodes (each with a polyline shape or a triangle mesh, inline
-// or from an OBJ file beside the scene file) and one land object: its node name and
+// or from an OBJ file beside the scene file, and optionally its modifiers,
+// ModifierScene.h) and one land object: its node name and
 // transform, its single parameters by internal name, and its four node lists with
-// optional per-entry values. Values go through the parameter block, so its ranges
+// optional per-entry values; a node and the land object may carry a "material",
+// which MaterialScene.h reads. Values go through the parameter block, so its ranges
 // hold. Every problem is reported as "file: path.to[3].value: what is wrong"; a
 // scene that fails to read builds nothing.
 #pragma once
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ModifierScene.h"
 #include "platform/geom/Matrix3.h"
 
 class INode;
@@ -31,6 +34,7 @@ struct LoadedScene {
     INode* landNode = nullptr;     // the land object's node (its object transform)
     IParamBlock2* landBlock = nullptr;
     std::string landName;
+    std::vector<SceneModifier> modifiers; // the nodes' "modifiers", in file order (ModifierScene.h)
 };
 
 // Reads `text` (the content of `path`, used for messages and to resolve OBJ paths)
@@ -38,3 +42,8 @@ struct LoadedScene {
 // with DeleteThis). On error throws SceneError and leaves the scene empty.
 LoadedScene ReadScene(const std::string& text, const std::filesystem::path& path, Scene& scene);
 LoadedScene ReadSceneFile(const std::filesystem::path& path, Scene& scene);
+
+// The host reads regular files of at most 512 MB, opened without blocking (a pipe
+// or a device is refused, not waited for): false, with why not (naming the path),
+// for anything else.
+bool CheckInputFile(const std::filesystem::path& path, std::string& why);

@@ -16,12 +16,17 @@ constexpr ULONG LAND_TERRAIN_INTERFACE = 0x4B544552; // "KTER"
 
 struct TerrainBuildReport {
     bool ran = false;   // "Generate Surface" ran on this object
-    bool built = false; // its BuildSurface answered true
+    bool built = false; // it made a terrain (BuildSurface answered true and the
+                        // object's transform took the terrain into its space)
+    std::string failure; // why it made none, for a message ("" when it did)
     // The builder's counts after its inserts were collected.
     int generatorVertexCount = 0;
     int generatorTriangleCount = 0;
     int contourCount = 0;
-    bool triangleRan = false; // some insert contour holds a point
+    bool triangleRan = false;     // Triangle's triangulation became the mesh
+    std::string triangleFallback; // why the generator's mesh was kept although
+                                  // contours had points ("" otherwise)
+    int contoursSkipped = 0;      // contours left out: beyond the working range
     // Seconds per step of the build, in the order the steps ran.
     std::vector<std::pair<std::string, double>> stepSeconds;
 };

@@ -4,6 +4,7 @@
 
 #include "LandObject.h"
 #include "engine/GeometryHelpers.h"
+#include "engine/LandParams.h"
 #include "engine/Mapping.h"
 #include "engine/TerrainBuilder.h"
 #include "platform/core/Interface.h"
@@ -13,6 +14,15 @@ namespace {
 // A handle that names no node: the node-handle request leaves it when no node
 // holds the object.
 constexpr ULONG kNoNodeHandle = 0xFFFFFFFF;
+
+// Why BuildSurface answered false, for a message: the builder's note, and for the
+// memory budget the level and the budget.
+std::string FailureText(const TerrainBuilder& builder, IParamBlock2* pb) {
+    if (builder.failure != BuildFailure::MemoryBudget) return builder.failureNote;
+    return "at \"Interations\" " + std::to_string(pb ? pb->GetInt(kInterations, 0) : 0) +
+           " the build needs more memory than its budget of " +
+           std::to_string(BuildMemoryBudget() >> 20) + " MB allows";
+}
 
 // Times one step of the build into the report.
 template <class F> void step(TerrainBuildReport& report, const char* name, F&& f) {
@@ -40,15 +50,27 @@ void LandObject::GenerateSurface() {
 
         TerrainBuilder builder;
         step(report, "BuildSurface", [&] { report.built = builder.BuildSurface(pblock); });
+        if (!report.built) report.failure = FailureText(builder, pblock);
         if (report.built) {
             const Matrix3 tm = node ? node->GetObjectTM(0) : Matrix3();
             step(report, "CollectInserts", [&] { builder.CollectInserts(pblock); });
             report.generatorVertexCount = builder.vertexCount;
             report.generatorTriangleCount = builder.triangleCount;
             report.contourCount = builder.contourCount;
-            for (const InsertContour& c : builder.contours)
-                report.triangleRan |= c.count > 0;
             step(report, "BuildFinalMesh", [&] { builder.BuildFinalMesh(mesh, tm); });
+            report.triangleRan = builder.finalMeshOutcome == FinalMeshOutcome::Triangulated;
+            if (builder.finalMeshOutcome == FinalMeshOutcome::Fallback)
+                report.triangleFallback = builder.finalMeshNote;
+            report.contoursSkipped = builder.contoursSkipped;
+            // A transform that cannot take the terrain into the object's space left
+            // the mesh as it was: the object keeps its previous terrain.
+            if (builder.finalMeshOutcome == FinalMeshOutcome::NotWritten) {
+                report.built = false;
+                report.failure = builder.finalMeshNote;
+            }
+        }
+        if (report.built) {
+            const Matrix3 tm = node ? node->GetObjectTM(0) : Matrix3();
             step(report, "ApplyMapping", [&] { ApplyMapping(mesh, pblock, tm, outline); });
             step(report, "buildNormals", [&] { mesh.buildNormals(); });
             step(report, "ReleaseArrays", [&] { builder.ReleaseArrays(); });

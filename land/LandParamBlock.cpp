@@ -1,20 +1,24 @@
 // The land object's block description, as data: the block, its five rollouts,
 // then one parameter per line group, each named in a comment.
 //
-// Each rollout names its user dialog procedure; a rollout without one (null) has
-// only its automatic controls.
+// Each rollout names its user dialog procedure, a module-level object built
+// before the description.
 //
 // Float values are written as the single-precision values the block stores
 // (0.0001f, 0.01f); they travel through the tag stream as doubles.
 #include "LandParamBlock.h"
 
 #include "LandObjectClassDesc.h"
+#include "ListRollouts.h"
 #include "SplineObjectDlgProc.h"
+#include "UVWMapListDlgProc.h"
 #include "module/ModuleInitOrder.h"
 
 namespace {
-ParamMap2UserDlgProc* const kNoDlgProc = nullptr;
+ParamMap2UserDlgProc* UserDlgProc(ParamMap2UserDlgProc* proc) {
+    return proc;
 }
+} // namespace
 
 // clang-format off
 ParamBlockDesc2 landParamBlockDesc KESTRUM_MODULE_OBJECT(kInitLandParamBlockDesc) (
@@ -23,12 +27,11 @@ ParamBlockDesc2 landParamBlockDesc KESTRUM_MODULE_OBJECT(kInitLandParamBlockDesc
     kLandParamBlockRef,
     // rollouts: map id, dialog, title, condition flags, rollup flags, user dialog procedure
     5,
-    kMapSplines,    kDlgSplines,    kStrSplines,    0, 0, kNoDlgProc,   // Splines: SplineListDlgProc
-    kMapPlatforms,  kDlgPlatforms,  kStrPlatforms,  0, 0, kNoDlgProc,   // Platforms: PlatformListDlgProc
-    kMapInsert,     kDlgInsert,     kStrInsert,     0, 0, kNoDlgProc,   // Insert: InsertListDlgProc
-    kMapUvwMap,     kDlgUvwMap,     kStrUvwMap,     0, 0, kNoDlgProc,   // UVWMap: UVWMapListDlgProc
-    kMapParameters, kDlgParameters, kStrParameters, 0, 0,
-        static_cast<ParamMap2UserDlgProc*>(GetSplineObjectDlgProc()),  // Parameters: SplineObjectDlgProc
+    kMapSplines,    kDlgSplines,    kStrSplines,    0, 0, UserDlgProc(GetSplineListDlgProc()),
+    kMapPlatforms,  kDlgPlatforms,  kStrPlatforms,  0, 0, UserDlgProc(GetPlatformListDlgProc()),
+    kMapInsert,     kDlgInsert,     kStrInsert,     0, 0, UserDlgProc(GetInsertListDlgProc()),
+    kMapUvwMap,     kDlgUvwMap,     kStrUvwMap,     0, 0, UserDlgProc(GetUVWMapListDlgProc()),
+    kMapParameters, kDlgParameters, kStrParameters, 0, 0, UserDlgProc(GetSplineObjectDlgProc()),
 
     // "Spline_Node": height lines, edited by the Splines list
     kSplineNode, _M("Spline_Node"), TYPE_INODE_TAB, kListSlots, P_COMPUTED_NAME, 0,

@@ -6,7 +6,9 @@
 
 #include "HostRelease.h"
 #include "ModuleInstance.h"
+#include "land/KestrumClassDesc.h"
 #include "land/LandObjectClassDesc.h"
+#include "texmap/GradientEdgeClassDesc.h"
 
 namespace {
 
@@ -15,11 +17,15 @@ constexpr int kStrLibDescription = 1; // "Kestrum"
 // The class descriptors by index; an empty slot answers null, as any index
 // outside the table does.
 ClassDesc2* (*const kClassDescs[])() = {
-    nullptr, // 0: conform modifier "Orvelt" (world-space modifier)
+    [] {
+        return static_cast<ClassDesc2*>(GetKestrumDesc());
+    },       // 0: conform modifier "Orvelt" (world-space modifier)
     [] {
         return static_cast<ClassDesc2*>(GetLandObjectDesc());
     },       // 1: land object "Orvelt" (geometric object)
-    nullptr, // 2: edge-gradient texture map "OrveltBorder"
+    [] {
+        return static_cast<ClassDesc2*>(GetGradientEdgeDesc());
+    }, // 2: edge-gradient texture map "OrveltBorder" (texture map)
 };
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "land/NodeListBoxView.h"
 #include "platform/win32/user/WindowClass.h"
+#include "texmap/GradientRampControl.h"
 
 namespace {
 
@@ -10,7 +12,13 @@ namespace {
 // "PlatformListBoxView", "InsertListBoxView", "UVWMapListBoxView", then the ramp
 // control "CustGradientRamp"; a class gets its row with its window procedure.
 const std::vector<WindowClassRow>& Rows() {
-    static const std::vector<WindowClassRow> rows = {};
+    static const std::vector<WindowClassRow> rows = {
+        {u"SplinesListBoxView", [](HINSTANCE m) { RegisterListClass(NodeList::Splines, m); }},
+        {u"PlatformListBoxView", [](HINSTANCE m) { RegisterListClass(NodeList::Platforms, m); }},
+        {u"InsertListBoxView", [](HINSTANCE m) { RegisterListClass(NodeList::Insert, m); }},
+        {u"UVWMapListBoxView", [](HINSTANCE m) { RegisterListClass(NodeList::UVWMap, m); }},
+        {u"CustGradientRamp", [](HINSTANCE m) { RegisterGradientRampClass(m); }},
+    };
     return rows;
 }
 

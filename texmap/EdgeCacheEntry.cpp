@@ -291,8 +291,10 @@ void ExpandMax(const Point3& p, Point3& c) {
 }
 
 std::mutex& SceneEvaluationLock() {
-    static auto* m = new std::mutex(); // never destroyed: render threads may outlive statics
-    return *m;
+    // Constant-initialised and trivially destroyed, so render threads may use it at
+    // any time; an object on the heap would be lost when the module unloads.
+    static std::mutex m;
+    return m;
 }
 
 EdgeCacheEntry::EdgeCacheEntry(ULONG handle, const EdgeParams& p) : nodeHandle(handle), params(p) {

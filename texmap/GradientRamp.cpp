@@ -439,9 +439,31 @@ int GradientRamp::sortAndMerge(int tracked) {
     return trackedNow;
 }
 
+void GradientRamp::SetMarkerMaps(int i, Texmap* colorMap, Texmap* transparencyMap) {
+    if (i < 0 || i >= MarkerCount()) return;
+    markers_[i].colorMap = colorMap;
+    markers_[i].transparencyMap = transparencyMap;
+    publish();
+}
+
+bool GradientRamp::SnapshotInUse(std::uint64_t version) const {
+    std::lock_guard<std::mutex> lock(publishMutex_);
+    const std::uint64_t current = version_.load(std::memory_order_relaxed);
+    for (const auto& [v, weak] : history_) {
+        if (v > version || weak.expired()) continue;
+        // The ramp holds the current snapshot itself; under the lock nobody can
+        // take a new share of it, so any other share is a user's.
+        if (v != current || snapshot_.use_count() > 1) return true;
+    }
+    return false;
+}
+
 void GradientRamp::publish() {
     RampSnapshot next = std::make_shared<const RampMarkers>(markers_);
     std::lock_guard<std::mutex> lock(publishMutex_);
+    std::erase_if(history_, [](const auto& h) { return h.second.expired(); });
+    const std::uint64_t version = version_.load(std::memory_order_relaxed) + 1;
+    history_.emplace_back(version, next);
     snapshot_.swap(next); // `next` releases the previous snapshot after the unlock
-    version_.fetch_add(1, std::memory_order_relaxed);
+    version_.store(version, std::memory_order_relaxed);
 }

@@ -18,7 +18,7 @@
 // short lock) and evaluates it (RampColorAt, RampPerturbAt) as often as it needs;
 // the copy stays intact however the list changes meanwhile. The marker maps are not
 // owned by the ramp: whoever holds them (the map's references) keeps them alive
-// while a snapshot that names them is in use.
+// while a snapshot that names them is in use (SnapshotInUse tells).
 //
 // Invariants kept at every write: positions lie in [0, 1] (a NaN becomes 0), the
 // list is sorted by position (a stable sort: at equal positions the earlier marker
@@ -175,6 +175,16 @@ class GradientRamp {
     // Clamps every position, sorts by position (stable) and erases each marker
     // closer than 0.0001 (strict) to the last marker kept; publishes.
     void SortAndMerge();
+    // Gives marker i these maps (null: none) and publishes; nothing for an index
+    // outside the list.
+    void SetMarkerMaps(int i, Texmap* colorMap, Texmap* transparencyMap);
+
+    // Snapshot versions: every publishing gives the new snapshot the next number.
+    // SnapshotInUse(v) tells whether a snapshot numbered v or lower is still held
+    // by anyone but the ramp itself (a shading call, a render thread's slot): the
+    // maps such a snapshot names must stay alive.
+    std::uint64_t Version() const { return version_.load(std::memory_order_relaxed); }
+    bool SnapshotInUse(std::uint64_t version) const;
 
   private:
     // Sorts and merges; answers where the marker at old index `tracked` is now
@@ -182,8 +192,11 @@ class GradientRamp {
     int sortAndMerge(int tracked);
     void publish();
     RampMarkers markers_;
-    mutable std::mutex publishMutex_; // guards snapshot_
+    mutable std::mutex publishMutex_; // guards snapshot_ and history_
     RampSnapshot snapshot_;
+    // The snapshots published so far that may still be alive, with their versions
+    // (expired ones are dropped at each publishing).
+    std::vector<std::pair<std::uint64_t, std::weak_ptr<const RampMarkers>>> history_;
     std::atomic<std::uint64_t> version_{0};
     std::uint64_t id_; // never reused
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "../scene/DerivedObject.h"
 #include "../scene/Object.h"
 
 namespace {
@@ -23,6 +24,21 @@ class SplineShapeClassDesc : public ClassDesc2 {
     Class_ID ClassID() override { return splineShapeClassID; }
 };
 
+// The two kinds of derived object, which hold the nodes' modifier stacks.
+class DerivedObjectClassDesc : public ClassDesc2 {
+  public:
+    explicit DerivedObjectClassDesc(bool worldSpace) : worldSpace_(worldSpace) {}
+    void* Create(BOOL) override { return static_cast<Animatable*>(new IDerivedObject(worldSpace_)); }
+    const MCHAR* ClassName() override {
+        return worldSpace_ ? u"World-Space Derived Object" : u"Derived Object";
+    }
+    SClass_ID SuperClassID() override { return GEN_DERIVOB_CLASS_ID; }
+    Class_ID ClassID() override { return worldSpace_ ? WSMDerivObjClassID : derivObjClassID; }
+
+  private:
+    bool worldSpace_;
+};
+
 // Built on first use and never destroyed: directories may outlive every other
 // static object of the process.
 ClassDesc2* triObjectDesc() {
@@ -33,12 +49,19 @@ ClassDesc2* splineShapeDesc() {
     static auto* cd = new SplineShapeClassDesc;
     return cd;
 }
+ClassDesc2* derivedObjectDesc(bool worldSpace) {
+    static auto* objectSpace = new DerivedObjectClassDesc(false);
+    static auto* world = new DerivedObjectClassDesc(true);
+    return worldSpace ? world : objectSpace;
+}
 
 } // namespace
 
 ClassDirectory::ClassDirectory() {
     Add(triObjectDesc());
     Add(splineShapeDesc());
+    Add(derivedObjectDesc(false));
+    Add(derivedObjectDesc(true));
 }
 
 BOOL ClassDirectory::Add(ClassDesc2* cd) {

@@ -1,6 +1,7 @@
 // The classes the host can create by identity (super class and class id): its own
-// triangle-mesh and spline-shape objects, and the classes of the modules it has
-// loaded. The scene reader creates objects through it.
+// triangle-mesh and spline-shape objects and the two derived objects that hold
+// modifier stacks, and the classes of the modules it has loaded. The scene reader
+// creates objects through it.
 #pragma once
 
 #include <vector>
@@ -28,3 +29,14 @@ class ClassDirectory {
 
 // The host's one directory.
 ClassDirectory& GetClassDirectory();
+
+// A descriptor of a host library's own class, in the host's directory for as long
+// as it exists: as a module-level object of the library, while the library is
+// loaded (the directory outlives it).
+template <class Desc> struct HostClassEntry {
+    Desc desc;
+    HostClassEntry() { GetClassDirectory().Add(&desc); }
+    ~HostClassEntry() { GetClassDirectory().Remove(&desc); }
+    HostClassEntry(const HostClassEntry&) = delete;
+    HostClassEntry& operator=(const HostClassEntry&) = delete;
+};

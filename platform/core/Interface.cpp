@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "../base/CallLog.h"
+#include "../scene/DerivedObject.h"
 
 Interface::Interface() = default;
 Interface::~Interface() = default;
@@ -91,6 +92,22 @@ void Interface::ClearPickMode() { SetPickMode(nullptr); }
 INode* Interface::PickNode(HWND hWnd, IPoint2 pt, PickNodeCallback* filter) {
     NodePicker* picker = GetNodePicker();
     return picker ? picker->PickNode(hWnd, pt, filter) : nullptr;
+}
+
+BOOL Interface::AddModifier(INode& node, Modifier& mod, int modIndex) {
+    if (!node.GetObjectRef()) return FALSE;
+    if (mod.SuperClassID() == WSM_CLASS_ID) {
+        IDerivedObject* wsm = node.GetWSMDerivedObject();
+        if (modIndex < 0 || modIndex > (wsm ? wsm->NumModifiers() : 0)) return FALSE;
+        return node.CreateWSMDerivedObject()->AddModifier(&mod, modIndex);
+    }
+    auto* stack = dynamic_cast<IDerivedObject*>(node.GetObjectRef());
+    if (modIndex < 0 || modIndex > (stack ? stack->NumModifiers() : 0)) return FALSE;
+    if (!stack) {
+        stack = CreateDerivedObject(node.GetObjectRef());
+        node.SetObjectRef(stack);
+    }
+    return stack->AddModifier(&mod, modIndex);
 }
 
 void Interface::Reset() {

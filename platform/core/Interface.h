@@ -20,6 +20,7 @@
 #include "PickMode.h"
 
 class ReferenceTarget;
+class Modifier;
 
 constexpr DWORD REDRAW_BEGIN = 1;
 constexpr DWORD REDRAW_INTERACTIVE = 2;
@@ -56,6 +57,14 @@ public:
     // Time.
     virtual TimeValue GetTime() { return time_; }
     virtual void SetTime(TimeValue t, BOOL redraw = TRUE) { time_ = t; }
+
+    // The user applies a modifier to a node from the modify panel's list: a
+    // world-space modifier at modIndex (0: on top) of the node's world-space
+    // derived object, made when the node has none; any other modifier at modIndex
+    // of the object-space stack, which wraps the object reference in a derived
+    // object the first time. FALSE, changing nothing, for a node without an object
+    // and for an index outside the stack. The node evaluates anew.
+    virtual BOOL AddModifier(INode& node, Modifier& mod, int modIndex = 0);
 
     // Viewports: recorded in the call log as "RedrawViews".
     virtual void RedrawViews(TimeValue t, DWORD vpFlags = REDRAW_NORMAL, ReferenceTarget* change = nullptr);

@@ -31,9 +31,15 @@ class PickNodeCallback {
     virtual BOOL Filter(INode* node) = 0;
 };
 
+// A pick mode's construction and destruction are recorded in the call log as a
+// "Lifetime" (base "PickModeCallback"), so that tests see the order in which a
+// module builds its module-level modes.
 class PickModeCallback {
   public:
-    virtual ~PickModeCallback() = default;
+    PickModeCallback();
+    PickModeCallback(const PickModeCallback&) = delete;
+    PickModeCallback& operator=(const PickModeCallback&) = delete;
+    virtual ~PickModeCallback();
     virtual BOOL HitTest(IObjParam* ip, HWND hWnd, ViewExp* vpt, IPoint2 m, int flags) = 0;
     virtual BOOL Pick(IObjParam* ip, ViewExp* vpt) = 0;
     virtual BOOL PickAnimatable(Animatable* anim) { return TRUE; }

@@ -374,7 +374,8 @@ class Reader {
         for (size_t i = 0; i < items_.size(); ++i) {
             const ItemRecord& rec = items_[i];
             const bool isNode = i < nodeCount_;
-            const int numRefs = isNode ? 1 : made_[i]->NumRefs();
+            // A node's references: 0 its object, 1 its material (INode.h).
+            const int numRefs = isNode ? 2 : made_[i]->NumRefs();
             for (size_t r = 0; r < rec.refs.size(); ++r) {
                 const ULONG t = rec.refs[r];
                 if (t == kNoItem) continue;
@@ -382,8 +383,10 @@ class Reader {
                     isNode ? static_cast<int>(r) : made_[i]->RemapRefOnLoad(static_cast<int>(r));
                 if (t >= items_.size() || t == i || at < 0 || at >= numRefs)
                     return damaged(itemText(i) + ": reference " + std::to_string(r));
-                if (isNode && (t < nodeCount_ || !dynamic_cast<Object*>(made_[t])))
+                if (isNode && r == 0 && (t < nodeCount_ || !dynamic_cast<Object*>(made_[t])))
                     return damaged(itemText(i) + ": a node whose object is not an object item");
+                if (isNode && r == 1 && (t < nodeCount_ || items_[t].hasBlock))
+                    return damaged(itemText(i) + ": a node whose material is a node or a block");
             }
         }
         return true;

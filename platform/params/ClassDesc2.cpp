@@ -8,10 +8,12 @@
 
 namespace {
 RolloutService* g_rollouts = nullptr;
+MtlDlgFactory g_mtlDlgs = nullptr;
 }
 
 void SetRolloutService(RolloutService* service) { g_rollouts = service; }
 RolloutService* GetRolloutService() { return g_rollouts; }
+void SetMtlDlgFactory(MtlDlgFactory factory) { g_mtlDlgs = factory; }
 
 ClassDesc2::ClassDesc2() { CallLog::RecordLifetime("ClassDesc2", this, true); }
 
@@ -53,4 +55,10 @@ void ClassDesc2::EndEditParams(IObjParam* ip, ReferenceMaker* obj, ULONG flags, 
 
 void ClassDesc2::InvalidateUI() {
     for (ParamBlockDesc2* d : descs_) d->InvalidateUI();
+}
+
+IAutoMParamDlg* ClassDesc2::CreateParamDlgs(HWND hwMtlEdit, IMtlParams* imp, ReferenceTarget* obj) {
+    if (g_mtlDlgs) return g_mtlDlgs(this, hwMtlEdit, imp, obj);
+    CallLog::Record("CreateParamDlgs", MStrToUtf8(ClassName()));
+    return nullptr;
 }

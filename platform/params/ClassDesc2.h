@@ -9,6 +9,8 @@
 #include "../geom/ClassID.h"
 #include "ParamBlock2.h"
 
+class IAutoMParamDlg;
+class IMtlParams;
 class IObjParam;
 
 class ClassDesc2 {
@@ -51,6 +53,10 @@ public:
     // Every description's InvalidateUI (recorded as "InvalidateUI" with the
     // description's internal name when no rollout service is installed).
     void InvalidateUI();
+    // The material editor's dialog of obj's automatic rollouts (every rollout of
+    // every P_AUTO_UI description), made by the material-editor layer; null, and
+    // recorded as "CreateParamDlgs" with the class name, while none is installed.
+    IAutoMParamDlg* CreateParamDlgs(HWND hwMtlEdit, IMtlParams* imp, ReferenceTarget* obj);
 
 private:
     std::vector<ParamBlockDesc2*> descs_;
@@ -66,3 +72,8 @@ public:
 };
 void SetRolloutService(RolloutService* service);
 RolloutService* GetRolloutService();
+
+// The maker of material-editor dialogs (installed by the texture-map layer).
+using MtlDlgFactory = IAutoMParamDlg* (*)(ClassDesc2* cd, HWND hwMtlEdit, IMtlParams* imp,
+                                          ReferenceTarget* obj);
+void SetMtlDlgFactory(MtlDlgFactory factory);

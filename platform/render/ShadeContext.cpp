@@ -10,6 +10,14 @@ void ShadeContext::SetNode(INode* node, TimeValue t) {
     worldToObj_ = Inverse(objToWorld_);
 }
 
+void ShadeContext::SetNode(INode* node, TimeValue t, const Matrix3& objToWorld,
+                           const Matrix3& worldToObj) {
+    node_ = node;
+    time_ = t;
+    objToWorld_ = objToWorld;
+    worldToObj_ = worldToObj;
+}
+
 void ShadeContext::SetCameraToWorld(const Matrix3& camToWorld) {
     camToWorld_ = camToWorld;
     worldToCam_ = Inverse(camToWorld);

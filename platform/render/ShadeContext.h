@@ -30,6 +30,9 @@ class ShadeContext {
     // Set-up by the renderer (or a test). SetNode takes the node's object transform
     // at t; SetPoint moves to a new shading point and empties the colour cache.
     void SetNode(INode* node, TimeValue t);
+    // The same with the node's object transform and its inverse already worked out
+    // (a renderer making one context per sample computes them once per node).
+    void SetNode(INode* node, TimeValue t, const Matrix3& objToWorld, const Matrix3& worldToObj);
     void SetCameraToWorld(const Matrix3& camToWorld);
     void SetPoint(const Point3& pointCamera);
     void SetInMtlEditor(BOOL on) { inMtlEditor_ = on; }

@@ -2,6 +2,13 @@
 // unique and fixed for its life, a name, an object transform (object space to
 // world), a selection state, a hidden state, children and a wire colour.
 //
+// Modifiers: with world-space modifiers bound, reference 0 is the node's
+// world-space derived object, which holds the object reference below it; with
+// object-space modifiers, the object reference is an object-space derived object
+// (DerivedObject.h draws the layers). The world state is the pipeline's result:
+// object-space vertices, the world-space modifiers given this node (so its object
+// transform) to take them to world space.
+//
 // Nodes belong to the scene: removing the last reference to a node does not delete
 // it; Scene::DeleteNode does (its dependents then see their references cleared). A
 // node deleted directly (DeleteThis) leaves its scene's lookup as well; its
@@ -13,6 +20,7 @@
 #include <vector>
 
 #include "../geom/Matrix3.h"
+#include "DerivedObject.h"
 #include "Material.h"
 #include "Object.h"
 #include "Reference.h"
@@ -26,21 +34,42 @@ public:
     const MCHAR* GetName() const { return name_.c_str(); }
     void SetName(const MCHAR* s) { name_ = s ? s : u""; }
 
-    Object* GetObjectRef() { return object_; }
-    void SetObjectRef(Object* o) { ReplaceReference(0, o); }
+    // The object reference: the base object, or the object-space derived object
+    // once object-space modifiers sit on it; never the world-space derived object.
+    Object* GetObjectRef();
+    // Reference 0 as it is (the world-space derived object when there is one).
+    Object* GetObjOrWSMRef() { return object_; }
+    // Makes o the object reference; a world-space derived object stays in place
+    // above it with its modifiers.
+    void SetObjectRef(Object* o);
+    // The world-space derived object (null when no world-space modifier was bound).
+    IDerivedObject* GetWSMDerivedObject();
+    // The same, made above the object reference when the node has none.
+    IDerivedObject* CreateWSMDerivedObject();
 
     // Object space to world space at time t; narrows *valid when given.
     Matrix3 GetObjectTM(TimeValue t, Interval* valid = nullptr);
-    void SetObjectTM(const Matrix3& tm) { objectTM_ = tm; }
+    // A new transform drops the evaluated state and tells the node's dependents
+    // (REFMSG_CHANGE, PART_TM): world-space modifiers read transforms.
+    void SetObjectTM(const Matrix3& tm);
     Matrix3 GetNodeTM(TimeValue t, Interval* valid = nullptr) { return GetObjectTM(t, valid); }
 
     // Evaluates the object at time t (also when the node is hidden, unless
     // evalHidden is false: a hidden node then answers its last state, null when it
-    // has none). A node without an object answers a null state. The returned state
-    // is owned by the node and stays valid until the next evaluation or until the
-    // node changes. Safe to call from several threads at once. Every call is
-    // recorded with its thread (EvalCount, EvalThreads).
+    // has none). A node without an object answers a null state. A node with
+    // modifiers runs its pipeline (DerivedObject.h) and keeps the result while t
+    // lies inside its validity; a change reaching the node (REFMSG_CHANGE, the
+    // begin / end of a modifier's editing, a new object or transform) drops it.
+    // The returned state is owned by the node and stays valid until the node
+    // evaluates anew or changes. An evaluation that reaches its own node again (a
+    // modifier evaluating the node it modifies) answers the node's last state
+    // instead of looping; one that throws answers a null state. Safe to call from
+    // several threads at once. Every call is recorded with its thread (EvalCount,
+    // EvalThreads).
     const ObjectState& EvalWorldState(TimeValue t, BOOL evalHidden = TRUE);
+    // The modifiers' steps of the last pipeline run, bottom of the stack first
+    // (empty for a node without modifiers).
+    std::vector<PipelineStep> LastPipelineSteps() const;
     // Number of world-state evaluations so far and the threads that ran them
     // (each thread once, in the order first seen).
     int EvalCount() const;
@@ -71,8 +100,14 @@ public:
     void SetMtlIdPalette(bool on) { mtlIdPalette_ = on; }
     bool MtlIdPalette() const { return mtlIdPalette_; }
 
-    // References: 0 is the object.
-    int NumRefs() override { return 1; }
+    // The node's material: whatever the renderer shades the node's surface with
+    // (the stand-in renders texture maps); null when none. It is the node's
+    // reference 1, so the node keeps it alive and scene files keep it.
+    ReferenceTarget* GetMtl() { return mtl_; }
+    void SetMtl(ReferenceTarget* m) { ReplaceReference(1, m); }
+
+    // References: 0 is the object, 1 the material.
+    int NumRefs() override { return 2; }
     RefTargetHandle GetReference(int i) override;
     void SetReference(int i, RefTargetHandle t) override;
     RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID,
@@ -89,6 +124,7 @@ private:
     ULONG handle_ = 0;
     MSTR name_;
     Object* object_ = nullptr;
+    ReferenceTarget* mtl_ = nullptr;
     Matrix3 objectTM_;
     bool selected_ = false;
     bool hidden_ = false;
@@ -98,7 +134,15 @@ private:
     INode* parent_ = nullptr;
     std::vector<INode*> children_;
     ObjectState worldState_;
-    mutable std::mutex evalMutex_;   // guards worldState_ and the evaluation record
+    Object* ownedState_ = nullptr;   // worldState_.obj when the pipeline made it
+    Interval stateValid_;            // times the pipeline's state holds for (empty: none)
+    bool evaluating_ = false;        // the pipeline runs (re-entry answers the last state)
+    bool changedWhileEvaluating_ = false;
+    std::vector<PipelineStep> steps_;
+    // Guards the state, the evaluation record and the steps; recursive, so that an
+    // evaluation reaching the node again finds evaluating_ instead of a deadlock.
+    mutable std::recursive_mutex evalMutex_;
+    void dropState();                // with evalMutex_ held
     int evalCount_ = 0;
     std::vector<std::thread::id> evalThreads_;
     bool redrawNeeded_ = false;

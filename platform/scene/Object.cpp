@@ -1,8 +1,17 @@
 // Conversions and clones of the built-in objects; the default viewport entries.
 #include "Object.h"
 
+#include <string>
+
+#include "../base/CallLog.h"
 #include "INode.h"
 #include "ObjectDisplayService.h"
+
+void Object::UpdateValidity(int chanNum, Interval v) {
+    CallLog::Record("UpdateValidity", "chan=" + std::to_string(chanNum) + " [" +
+                                          std::to_string(v.Start()) + ", " +
+                                          std::to_string(v.End()) + "]");
+}
 
 int BaseObject::Display(TimeValue t, INode* inode, ViewExp* vpt, int flags) {
     ObjectDisplayService* s = GetObjectDisplayService();

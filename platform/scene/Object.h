@@ -97,7 +97,9 @@ public:
     virtual void GetDeformBBox(TimeValue t, Box3& box, Matrix3* tm = nullptr, BOOL useSel = FALSE) {
         box.Init();
     }
-    virtual void UpdateValidity(int chanNum, Interval v) {}
+    // A modifier tells the object over which times a channel it changed stays
+    // valid. Recorded in the call log under "UpdateValidity" as "chan=1 [s, e]".
+    virtual void UpdateValidity(int chanNum, Interval v);
     virtual BOOL IsMappable() { return FALSE; }
     virtual int NumMapChannels() { return 0; }
     virtual int NumMapsUsed() { return 0; }

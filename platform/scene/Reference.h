@@ -36,6 +36,7 @@ constexpr PartID PART_TEXMAP = 1u << 2;
 constexpr PartID PART_MTL = 1u << 3;
 constexpr PartID PART_SELECT = 1u << 4;
 constexpr PartID PART_DISPLAY = 1u << 6;
+constexpr PartID PART_TM = 1u << 10;
 constexpr PartID PART_ALL = 0x800037FFu;
 
 constexpr SClass_ID NOTIFY_ALL = 0xFFFFFFF0u;

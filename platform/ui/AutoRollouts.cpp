@@ -21,16 +21,6 @@ std::vector<OpenMap>& Open() {
     return open;
 }
 
-IParamBlock2* BlockOf(ReferenceMaker* obj, ParamBlockDesc2* desc) {
-    if (!obj) return nullptr;
-    IParamBlock2* pb = obj->GetParamBlockByID(desc->ID);
-    if (pb && pb->GetDesc() == desc) return pb;
-    for (int i = 0; i < obj->NumRefs(); ++i)
-        if (auto* r = dynamic_cast<IParamBlock2*>(obj->GetReference(i)); r && r->GetDesc() == desc)
-            return r;
-    return nullptr;
-}
-
 class Service : public RolloutService {
   public:
     void BeginEditParams(ClassDesc2* cd, IObjParam* ip, ReferenceMaker* obj, ULONG flags) override {
@@ -38,7 +28,7 @@ class Service : public RolloutService {
         for (int k = 0; k < cd->NumParamBlockDescs(); ++k) {
             ParamBlockDesc2* desc = cd->GetParamBlockDesc(k);
             if (!(desc->flags & P_AUTO_UI)) continue;
-            IParamBlock2* pb = BlockOf(obj, desc);
+            IParamBlock2* pb = FindParamBlock(obj, desc);
             if (!pb) continue;
             for (const ParamRollout& r : desc->rollouts) {
                 MCHAR title[256];
@@ -70,6 +60,16 @@ class Service : public RolloutService {
 };
 
 } // namespace
+
+IParamBlock2* FindParamBlock(ReferenceMaker* obj, ParamBlockDesc2* desc) {
+    if (!obj || !desc) return nullptr;
+    IParamBlock2* pb = obj->GetParamBlockByID(desc->ID);
+    if (pb && pb->GetDesc() == desc) return pb;
+    for (int i = 0; i < obj->NumRefs(); ++i)
+        if (auto* r = dynamic_cast<IParamBlock2*>(obj->GetReference(i)); r && r->GetDesc() == desc)
+            return r;
+    return nullptr;
+}
 
 void InstallAutoRollouts() {
     static Service service;

@@ -25,6 +25,9 @@
 // Installs the service (done when the library loads; again does nothing).
 void InstallAutoRollouts();
 
+// obj's block of the description: its block by the description's id, else the
+// first of its references that is a block of that description; null when none.
+IParamBlock2* FindParamBlock(ReferenceMaker* obj, ParamBlockDesc2* desc);
 // The open map of a description's rollout (null when it is not open).
 IParamMap2* FindOpenParamMap(ParamBlockDesc2* desc, MapID mapId = 0);
 // Every open automatic map, in the order they were opened.

@@ -99,13 +99,10 @@ LRESULT SwatchProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (s) Paint(hwnd, dc, *s);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return PaintWith(hwnd, [&](HDC dc) {
+            if (s) Paint(hwnd, dc, *s);
+        });
     case WM_LBUTTONDOWN:
         if (s) s->tracking = true;
         return 0;
@@ -132,9 +129,7 @@ LRESULT SwatchProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 } // namespace
 
 IColorSwatch* GetIColorSwatch(HWND hwnd) {
-    if (!StateOf(hwnd)) return nullptr;
-    ui::CountHandle(+1);
-    return new SwatchHandle(hwnd);
+    return ui::NewCountedHandle<SwatchHandle>(hwnd, StateOf(hwnd));
 }
 
 IColorSwatch* GetIColorSwatch(HWND hwnd, COLORREF initial, const MCHAR* title) {
@@ -147,9 +142,7 @@ IColorSwatch* GetIColorSwatch(HWND hwnd, COLORREF initial, const MCHAR* title) {
 }
 
 void ReleaseIColorSwatch(IColorSwatch* swatch) {
-    if (!swatch) return;
-    ui::CountHandle(-1);
-    delete swatch;
+    ui::DeleteCountedHandle(swatch);
 }
 
 void RegisterColorSwatchClass() {

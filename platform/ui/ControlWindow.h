@@ -29,6 +29,20 @@ COLORREF TextColorOf(HWND hwnd);
 void CountHandle(int delta);
 int CountedHandles();
 
+// Get...: a new counted handle on the control window, null when the window has no
+// state of this control (not one of its windows). Release...: frees a handle (null
+// is ignored).
+template <class Handle, class State> Handle* NewCountedHandle(HWND hwnd, const State* state) {
+    if (!state) return nullptr;
+    CountHandle(+1);
+    return new Handle(hwnd);
+}
+template <class Interface> void DeleteCountedHandle(Interface* handle) {
+    if (!handle) return;
+    CountHandle(-1);
+    delete handle;
+}
+
 // A float shown in an edit: EDITTYPE_FLOAT with three decimals; world units with
 // up to four, trailing zeros dropped (at least one decimal kept).
 MSTR FormatValue(float v, int editType);

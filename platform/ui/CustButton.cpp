@@ -103,13 +103,10 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (s) Paint(hwnd, dc, *s);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return PaintWith(hwnd, [&](HDC dc) {
+            if (s) Paint(hwnd, dc, *s);
+        });
     case WM_LBUTTONDOWN:
         if (!s) return 0;
         s->tracking = s->pressed = true;
@@ -153,15 +150,11 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 } // namespace
 
 ICustButton* GetICustButton(HWND hwnd) {
-    if (!StateOf(hwnd)) return nullptr;
-    ui::CountHandle(+1);
-    return new ButtonHandle(hwnd);
+    return ui::NewCountedHandle<ButtonHandle>(hwnd, StateOf(hwnd));
 }
 
 void ReleaseICustButton(ICustButton* button) {
-    if (!button) return;
-    ui::CountHandle(-1);
-    delete button;
+    ui::DeleteCountedHandle(button);
 }
 
 void RegisterCustButtonClass() {

@@ -111,13 +111,10 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (s) Paint(hwnd, dc, *s);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return PaintWith(hwnd, [&](HDC dc) {
+            if (s) Paint(hwnd, dc, *s);
+        });
     case WM_LBUTTONDOWN:
         SetFocus(hwnd);
         if (s) s->selectAll = true;
@@ -201,15 +198,11 @@ bool ParseNumber(const MSTR& text, double& out) {
 } // namespace ui
 
 ICustEdit* GetICustEdit(HWND hwnd) {
-    if (!StateOf(hwnd)) return nullptr;
-    ui::CountHandle(+1);
-    return new EditHandle(hwnd);
+    return ui::NewCountedHandle<EditHandle>(hwnd, StateOf(hwnd));
 }
 
 void ReleaseICustEdit(ICustEdit* edit) {
-    if (!edit) return;
-    ui::CountHandle(-1);
-    delete edit;
+    ui::DeleteCountedHandle(edit);
 }
 
 void RegisterCustEditClass() {

@@ -269,13 +269,10 @@ LRESULT SpinnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (s) Paint(hwnd, dc, *s);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return PaintWith(hwnd, [&](HDC dc) {
+            if (s) Paint(hwnd, dc, *s);
+        });
     case WM_LBUTTONDOWN: {
         if (!s) return 0;
         RECT r;
@@ -372,15 +369,11 @@ void SpinnerTypedEntry(HWND spinner, const MSTR& text) {
 } // namespace ui
 
 ISpinnerControl* GetISpinner(HWND hwnd) {
-    if (!StateOf(hwnd)) return nullptr;
-    ui::CountHandle(+1);
-    return new SpinnerHandle(hwnd);
+    return ui::NewCountedHandle<SpinnerHandle>(hwnd, StateOf(hwnd));
 }
 
 void ReleaseISpinner(ISpinnerControl* spinner) {
-    if (!spinner) return;
-    ui::CountHandle(-1);
-    delete spinner;
+    ui::DeleteCountedHandle(spinner);
 }
 
 void RegisterSpinnerClass() {

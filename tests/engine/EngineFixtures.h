@@ -11,11 +11,17 @@
 //   enginetest::AddSplineNode(...)  a SplineShape node of polylines, world = tm
 //   enginetest::AddTriObjectNode()  a TriObject node of a vertex / face list
 //   enginetest::SetNodeList(...)    writes nodes into a node table from a slot on
+//   enginetest::ShellScript         an executable shell script in a folder of its own
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +158,25 @@ class SceneTest : public ::testing::Test {
   protected:
     void SetUp() override { GetCOREInterface()->Reset(); }
     void TearDown() override { GetCOREInterface()->Reset(); }
+};
+
+// An executable shell script `name` with `body` in a temporary folder of its own;
+// the folder goes with it.
+struct ShellScript {
+    std::filesystem::path dir, path;
+    ShellScript(const std::string& body, const std::string& name) {
+        static int counter = 0;
+        dir = std::filesystem::temp_directory_path() /
+              ("kestrum-script-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(dir);
+        path = dir / name;
+        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+        chmod(path.c_str(), 0755);
+    }
+    ~ShellScript() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
 };
 
 } // namespace enginetest

@@ -546,6 +546,70 @@ INSTANTIATE_TEST_SUITE_P(
                  0}),
     [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
 
+// --- how the step ended -----------------------------------------------------------------
+
+// The step says how it ended: without contour points the generator's mesh, with
+// them Triangle's, and when Triangle fails the generator's mesh with the reason.
+TEST(FinalMesh, TheOutcomeSaysWhatBecameOfTheInserts) {
+    TerrainBuilder b;
+    LayGenerator(b);
+    BuildFinal(b);
+    EXPECT_EQ(b.finalMeshOutcome, FinalMeshOutcome::NoInserts);
+    SetContours(b, {Contour(kQuadA, 5, 1, true)});
+    BuildFinal(b);
+    EXPECT_EQ(b.finalMeshOutcome, FinalMeshOutcome::Triangulated);
+    EXPECT_EQ(b.finalMeshNote, "");
+    SetTriangleMemoryLimit(4096);
+    BuildFinal(b);
+    SetTriangleMemoryLimit(0);
+    EXPECT_EQ(b.finalMeshOutcome, FinalMeshOutcome::Fallback);
+    EXPECT_EQ(b.finalMeshNote, DescribeTriangulationFailure(TriangulationFailure::MemoryLimit));
+}
+
+// A land transform that cannot take the terrain into object space writes nothing:
+// the mesh the caller holds stays as it was, without a NaN.
+TEST(FinalMesh, ALandTransformWithoutInverseLeavesTheMeshAsItWas) {
+    TerrainBuilder b;
+    LayGenerator(b);
+    SetContours(b, {Contour(kQuadA, 5, 1, true)});
+    Mesh before;
+    b.WriteGeneratorMesh(before, Matrix3());
+    Matrix3 zero, nan, huge, tiny;
+    zero.Zero();
+    nan.SetRow(1, Point3(0.0f, std::numeric_limits<float>::quiet_NaN(), 0.0f));
+    huge.Scale(Point3(1e30f, 1e30f, 1e30f));
+    tiny.Scale(Point3(1e-35f, 1e-35f, 1e-35f)); // invertible, but the terrain leaves the range
+    for (const Matrix3& tm : {zero, nan, huge, tiny}) {
+        Mesh m = before;
+        b.BuildFinalMesh(m, tm);
+        EXPECT_EQ(b.finalMeshOutcome, FinalMeshOutcome::NotWritten);
+        EXPECT_NE(b.finalMeshNote, "");
+        EXPECT_EQ(m.verts, before.verts);
+        EXPECT_EQ(m.faces, before.faces);
+    }
+    EXPECT_TRUE(LandTransformUsable(Matrix3()));
+    EXPECT_FALSE(LandTransformUsable(zero));
+}
+
+// A contour whose height on the heightfield is beyond the working range (far
+// outside the domain, where the border cells' planes reach no finite height) is
+// left out of everything; the others are triangulated.
+TEST(FinalMesh, AContourBeyondTheWorkingRangeIsLeftOut) {
+    TerrainBuilder b;
+    LayGenerator(b);
+    SetContours(b, {Contour({{1e35f, 1e35f}, {2e35f, 1e35f}, {2e35f, 2e35f}}, 6, 2, true),
+                    Contour(kQuadA, 5, 1, true)});
+    const Mesh m = BuildFinal(b);
+    EXPECT_EQ(b.contoursSkipped, 1);
+    EXPECT_EQ(b.finalMeshOutcome, FinalMeshOutcome::Triangulated);
+    for (int i = 0; i < m.numVerts; ++i)
+        ASSERT_TRUE(InWorkingRange(m.verts[i])) << i;
+    int five = 0;
+    for (int f = 0; f < m.numFaces; ++f)
+        five += m.faces[f].getMatID() == 4;
+    EXPECT_GT(five, 0); // the usable contour still sets its id
+}
+
 // --- the indexes answer as the linear searches ------------------------------------------
 
 // Query points for a site: random ones over and beyond it, the given exact points

@@ -732,6 +732,32 @@ TEST_F(MappingTest, SingularLandTransformClaimsNoFace) {
     EXPECT_GT(mesh.vertSel.NumberSet(), 0);
 }
 
+// An outline whose points are not finite (a singular land transform, or a strip
+// beyond float range in world space) is left out, in both outline builds; the
+// strips beside it keep theirs.
+TEST_F(MappingTest, AnOutlineThatIsNotFiniteIsLeftOut) {
+    Matrix3 huge;
+    huge.Scale(Point3(1e30f, 1e30f, 1.0f));
+    SetEntry(0, AddPolylineNode({P(0, 0), P(10, 0)}), 2, 2.0f, 4.0f);
+    SetEntry(1, AddPolylineNode({P(1e10f, 0), P(2e10f, 0)}, false, huge), 3, 2.0f, 4.0f);
+    Mesh mesh = GridMesh(5, 2, 2.0f, P(0, -2));
+    Map(mesh);
+    PolyShape rebuilt;
+    BuildOutlineShape(pb.get(), rebuilt, nullptr);
+    for (const PolyShape* shape : {&outline, &rebuilt}) {
+        EXPECT_EQ(shape->numLines, 4); // entry 0's four, none of entry 1
+        for (const PolyLine& l : shape->lines)
+            for (const PolyPt& pt : l.pts)
+                EXPECT_TRUE(std::isfinite(pt.p.x) && std::isfinite(pt.p.y) &&
+                            std::isfinite(pt.p.z));
+    }
+    Matrix3 flat;
+    flat.Scale(Point3(1.0f, 1.0f, 0.0f));
+    Map(mesh, flat);
+    EXPECT_EQ(outline.numLines, 0);
+    EXPECT_TRUE(AllCoordinatesFinite(mesh));
+}
+
 // A strip maps with 1 / (UVW_width / 2) unless that is not finite (width 0, or one
 // so small that it overflows), where the scale of a width of 0.001 stands in; so a
 // legal width of 0.0005 maps twice as far across as 0.001. The outline's width

@@ -373,6 +373,105 @@ TEST_F(TerrainBuilderTest, LevelLoopClosesItsPhaseWhenALevelIsRefused) {
     EXPECT_EQ(calls.back().kind, ProgressCall::End);
 }
 
+// Why a build answered false: no segment, the memory budget.
+TEST_F(TerrainBuilderTest, AFailedBuildNamesItsCause) {
+    BudgetGuard guard;
+    TerrainBuilder b;
+    auto empty = MakeLandBlock(4);
+    EXPECT_FALSE(b.BuildSurface(empty.get()));
+    EXPECT_EQ(b.failure, BuildFailure::NoSegment);
+    EXPECT_NE(std::string(b.failureNote).find("no height line"), std::string::npos);
+    auto pb = HillBlock(6);
+    SetBuildMemoryBudget(TerrainBuilder::GridBytes(6) - 1);
+    EXPECT_FALSE(b.BuildSurface(pb.get()));
+    EXPECT_EQ(b.failure, BuildFailure::MemoryBudget);
+    SetBuildMemoryBudget(0);
+    EXPECT_TRUE(b.BuildSurface(pb.get()));
+    EXPECT_EQ(b.failure, BuildFailure::None);
+    EXPECT_STREQ(b.failureNote, "");
+}
+
+// Geometry whose float arithmetic leaves its range: the build answers false,
+// names the phase, leaves the builder as it was and closes every progress phase;
+// no NaN or infinity reaches a grid, the size field or a vertex.
+struct RangeCase {
+    const char* name;
+    std::vector<std::vector<Point3>> lines; // open lines, or one closed line
+    bool closed;
+    std::vector<Point3> platform; // one triangle, or none
+    int it;
+    const char* note;
+};
+
+class ArithmeticRangeTest : public TerrainBuilderTest,
+                            public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(ArithmeticRangeTest, FailsWithoutChangeAndNamesThePhase) {
+    const RangeCase& c = GetParam();
+    auto pb = MakeLandBlock(c.it);
+    std::vector<INode*> nodes;
+    for (const std::vector<Point3>& line : c.lines)
+        nodes.push_back(AddPolylineNode(line, c.closed));
+    SetNodeList(pb.get(), kSplineNode, nodes);
+    if (!c.platform.empty())
+        SetNodeList(pb.get(), kPlatformNode,
+                    {enginetest::AddTriObjectNode(c.platform, {{0, 1, 2}})});
+    TerrainBuilder b;
+    b.extent = 7.0f;
+    b.n = 9;
+    EXPECT_FALSE(b.BuildSurface(pb.get()));
+    EXPECT_EQ(b.failure, BuildFailure::ArithmeticRange);
+    EXPECT_NE(std::string(b.failureNote).find(c.note), std::string::npos) << b.failureNote;
+    EXPECT_FALSE(b.built);
+    EXPECT_TRUE(b.heights.empty() && b.sizeField.empty() && b.vertices.empty());
+    EXPECT_EQ(b.extent, 7.0f);
+    EXPECT_EQ(b.n, 9);
+    EXPECT_EQ(Core()->ProgressDepth(), 0);
+}
+
+constexpr float kMax = std::numeric_limits<float>::max();
+Point3 P(float x, float y, float z) {
+    return Point3(x, y, z);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArithmeticRangeTest,
+    ::testing::Values(RangeCase{"HeightAtTheFloatLimit",
+                                {{P(0, 0, 0), P(100, 0, 0), P(100, 100, kMax)}},
+                                false,
+                                {},
+                                4,
+                                "heightfield"},
+                      RangeCase{"SegmentLongerThanFloatsSquare",
+                                {{P(0, 0, 0), P(1e20f, 0, 5)}},
+                                false,
+                                {},
+                                4,
+                                "too long"},
+                      RangeCase{
+                          "SpanBeyondFloatRange",
+                          {{P(-3e38f, 0, 0), P(-3e38f, 10, 0)}, {P(3e38f, 0, 1), P(3e38f, 10, 1)}},
+                          false,
+                          {},
+                          4,
+                          "span more than"},
+                      RangeCase{"PlatformAtTheFloatLimit",
+                                {{P(0, 0, 0), P(100, 0, 5), P(100, 100, 10), P(0, 100, 3)}},
+                                false,
+                                {P(40, 40, kMax), P(60, 40, 5), P(60, 60, 5)},
+                                4,
+                                "platforms"},
+                      // A domain five float steps high at its distance from the origin (a case the
+                      // fuzz program found): the front never closes.
+                      RangeCase{"DomainFinerThanFloats",
+                                {{P(-24.0f, 477.0f, -38.0f), P(-24.000072f, 477.000069f, 2109.48f),
+                                  P(-24.000141f, 476.9999975f, -38.0f)}},
+                                true,
+                                {},
+                                4,
+                                "does not come to an end"}),
+    [](const ::testing::TestParamInfo<RangeCase>& i) { return std::string(i.param.name); });
+
 TEST(ProgressNoop, ReturnsZero) {
     int x = 5;
     EXPECT_EQ(ProgressNoop(nullptr), 0u);

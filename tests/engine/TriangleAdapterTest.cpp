@@ -2,11 +2,17 @@
 // fatal error of Triangle returns to the caller with nothing held and the
 // process alive; input that would crash Triangle never reaches it.
 #include "engine/TriangleAdapter.h"
+#include "engine/EngineFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <random>
 #include <set>
@@ -353,6 +359,87 @@ TEST(TriangleAdapter, CallsFromSeveralThreadsMatchALoneCall) {
     for (int t = 0; t < 4; ++t)
         EXPECT_EQ(mismatches[t], 0) << "thread " << t;
     EXPECT_EQ(GetTriangleDiagnostics().liveBlocks, 0u);
+}
+
+// --- Triangle in its own program ------------------------------------------------------
+
+// A stand-in for the Triangle program: a shell script in a folder of its own.
+struct FakeProgram : enginetest::ShellScript {
+    explicit FakeProgram(const std::string& body) : ShellScript(body, "kestrum-triangle") {}
+};
+
+struct ProgramCase {
+    const char* name;
+    const char* body; // empty: a program that does not exist
+    TriangulationFailure failure;
+    const char* message;
+};
+
+class TriangleProgramFailure : public ::testing::TestWithParam<ProgramCase> {};
+
+// Whatever the program does, the call fails with its cause, the caller's process
+// lives on, and the real program serves the next call.
+TEST_P(TriangleProgramFailure, FailsTheCallAndTheNextCallWorks) {
+    const ProgramCase& c = GetParam();
+    FakeProgram fake(c.body);
+    SetTriangleProgram(*c.body ? fake.path.string() : (fake.dir / "missing").string());
+    SetTriangleTimeLimit(0.3);
+    TriangleOutput out;
+    TriangulationFailure why = TriangulationFailure::None;
+    EXPECT_FALSE(TriangulateInserts(SquareWithSegments(), out, &why));
+    SetTriangleTimeLimit(0);
+    SetTriangleProgram("");
+    EXPECT_EQ(why, c.failure);
+    EXPECT_TRUE(out.points.empty() && out.triangles.empty());
+    const TriangleDiagnostics d = GetTriangleDiagnostics();
+    EXPECT_EQ(d.lastFailure, c.failure);
+    EXPECT_NE(d.lastMessage.find(c.message), std::string::npos) << d.lastMessage;
+    EXPECT_STRNE(DescribeTriangulationFailure(why), "");
+
+    TriangleOutput good;
+    ASSERT_TRUE(TriangulateInserts(SquareWithSegments(), good));
+    EXPECT_GT(good.TriangleCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TriangleProgramFailure,
+    ::testing::Values(
+        ProgramCase{"Crashes", "kill -SEGV $$", TriangulationFailure::Crashed, "signal 11"},
+        ProgramCase{"Exits", "exit 3", TriangulationFailure::Crashed, "status 3"},
+        ProgramCase{"Loops", "exec sleep 30", TriangulationFailure::TimeLimit, "did not finish"},
+        ProgramCase{"AnswersGarbage",
+                    "head -c 8 >/dev/null; printf '\\004\\000\\000\\000\\000\\000\\000\\000abcd'; "
+                    "exec sleep 30",
+                    TriangulationFailure::Malformed, "malformed"},
+        ProgramCase{"AnswersTooMuch",
+                    "head -c 8 >/dev/null; printf '\\377\\377\\377\\377\\377\\377\\377\\177'; exec "
+                    "sleep 30",
+                    TriangulationFailure::Malformed, "longer than"},
+        ProgramCase{"IsMissing", "", TriangulationFailure::NoProcess, "cannot be started"}),
+    [](const ::testing::TestParamInfo<ProgramCase>& info) { return std::string(info.param.name); });
+
+// Hundreds of long segments that all cross each other near one place: finding
+// their crossings stops at its budget, and the call fails with that cause instead
+// of taking memory and time that grow with the square of their number.
+TEST(TriangleAdapter, CrossingsBeyondTheBudgetFailTheCall) {
+    TriangleInput in;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> angle(0.0f, 3.14159f);
+    for (int k = 0; k < 400; ++k) {
+        const float a = angle(rng), b = a + 1.5f + 0.3f * angle(rng);
+        const int base = static_cast<int>(in.points.size() / 2);
+        in.points.insert(in.points.end(), {100 * std::cos(a), 100 * std::sin(a), 100 * std::cos(b),
+                                           100 * std::sin(b)});
+        in.segments.insert(in.segments.end(), {base, base + 1});
+        in.segmentMarkers.push_back(1);
+    }
+    const long calls = GetTriangleDiagnostics().calls;
+    TriangleOutput out;
+    TriangulationFailure why = TriangulationFailure::None;
+    EXPECT_FALSE(TriangulateInserts(in, out, &why));
+    EXPECT_EQ(why, TriangulationFailure::NotPlanar);
+    EXPECT_NE(GetTriangleDiagnostics().lastMessage.find("budget"), std::string::npos);
+    EXPECT_EQ(GetTriangleDiagnostics().calls, calls); // Triangle was not asked
 }
 
 } // namespace

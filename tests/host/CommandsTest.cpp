@@ -2,11 +2,18 @@
 // names the place, good scenes build and write their three files.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -16,6 +23,7 @@
 #include "engine/LandParams.h"
 #include "engine/Mapping.h"
 #include "engine/TerrainBuilder.h"
+#include "HostFixtures.h"
 #include "host/Commands.h"
 #include "host/DemoScene.h"
 #include "host/ObjIO.h"
@@ -29,46 +37,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() / ("kestrum-host-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(counter++));
-        fs::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    static inline int counter = 0;
-};
-
-void writeFile(const fs::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-struct RunResult {
-    int status;
-    std::string out, err;
-};
-
-RunResult run(std::initializer_list<std::string> args) {
-    std::vector<std::string> storage{"kestrum"};
-    storage.insert(storage.end(), args.begin(), args.end());
-    std::vector<const char*> argv;
-    for (const auto& s : storage) argv.push_back(s.c_str());
-    std::ostringstream out, err;
-    int status = RunCommand(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {status, out.str(), err.str()};
-}
 
 // A small valid scene: two sloped height lines and a pad, few levels.
 const char* kSmallScene = R"({
@@ -108,6 +76,8 @@ TEST_P(BadSceneTest, IsRefusedWithItsPlaceAndStatusTwo) {
 }
 
 const std::string kLine = R"({"name": "L", "shape": {"lines": [{"points": [[0,0,0],[10,0,1]]}]}})";
+// A mesh node without its closing brace, for keys to follow.
+const std::string kMeshNode = R"({"name": "M", "mesh": {"vertices": [[0,0,0]], "faces": []})";
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, BadSceneTest,
@@ -115,31 +85,181 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"NotJson", "{nodes: ", "not valid JSON"},
         BadScene{"UnknownTopKey", R"({"nodes": [], "land": {}, "extra": 1})", "extra: unknown key"},
         BadScene{"MissingLand", R"({"nodes": []})", "missing \"land\""},
-        BadScene{"TwoNumbers",
-                 R"({"nodes": [{"name": "A", "shape": {"lines": [{"points": [[0,0,0],[1,2]]}]}}], "land": {}})",
-                 "nodes[0].shape.lines[0].points[1]: expected three numbers"},
-        BadScene{"WrongType", R"({"nodes": [{"name": "A", "hidden": 3, "shape": {"lines": []}}], "land": {}})",
+        BadScene{
+            "TwoNumbers",
+            R"({"nodes": [{"name": "A", "shape": {"lines": [{"points": [[0,0,0],[1,2]]}]}}], "land": {}})",
+            "nodes[0].shape.lines[0].points[1]: expected three numbers"},
+        BadScene{"WrongType",
+                 R"({"nodes": [{"name": "A", "hidden": 3, "shape": {"lines": []}}], "land": {}})",
                  "nodes[0].hidden: expected true or false"},
         BadScene{"DuplicateName", R"({"nodes": [)" + kLine + "," + kLine + R"(], "land": {}})",
                  "nodes[1].name: duplicate node name"},
-        BadScene{"UnknownNode", R"({"nodes": [)" + kLine + R"(], "land": {"Spline_Node": ["Nope"]}})",
+        BadScene{"UnknownNode",
+                 R"({"nodes": [)" + kLine + R"(], "land": {"Spline_Node": ["Nope"]}})",
                  "land.Spline_Node[0]: no node is named \"Nope\""},
         BadScene{"NonFinite",
-                 "{\"nodes\": [{\"name\": \"A\",\n \"shape\": {\"lines\": [{\"points\": [[0,0,1e999]]}]}}], \"land\": {}}",
+                 "{\"nodes\": [{\"name\": \"A\",\n \"shape\": {\"lines\": [{\"points\": "
+                 "[[0,0,1e999]]}]}}], \"land\": {}}",
                  "line 2: number 1e999 is not finite"},
-        BadScene{"UnreadableObj", R"({"nodes": [{"name": "A", "mesh": {"obj": "missing.obj"}}], "land": {}})",
+        BadScene{"UnreadableObj",
+                 R"({"nodes": [{"name": "A", "mesh": {"obj": "missing.obj"}}], "land": {}})",
                  "nodes[0].mesh.obj: cannot read"},
         BadScene{"UnknownParam", R"({"nodes": [], "land": {"params": {"Iterations": 5}}})",
                  "land.params.Iterations: unknown parameter"},
         BadScene{"FractionalInt", R"({"nodes": [], "land": {"params": {"Interations": 2.5}}})",
                  "land.params.Interations: expected a whole number"},
         BadScene{"UnknownEntryKey",
-                 R"({"nodes": [)" + kLine + R"(], "land": {"Platform_Node": [{"node": "L", "Slope": 3}]}})",
+                 R"({"nodes": [)" + kLine +
+                     R"(], "land": {"Platform_Node": [{"node": "L", "Slope": 3}]}})",
                  "land.Platform_Node[0].Slope: unknown key"},
-        BadScene{"FaceOutOfRange",
-                 R"({"nodes": [{"name": "M", "mesh": {"vertices": [[0,0,0]], "faces": [[0,1,2]]}}], "land": {}})",
-                 "nodes[0].mesh.faces[0]: vertex index out of range"}),
+        BadScene{
+            "FaceOutOfRange",
+            R"({"nodes": [{"name": "M", "mesh": {"vertices": [[0,0,0]], "faces": [[0,1,2]]}}], "land": {}})",
+            "nodes[0].mesh.faces[0]: vertex index out of range"},
+        // Whole numbers beyond int range are refused, never wrapped.
+        BadScene{"BeyondUnsigned64",
+                 R"({"nodes": [], "land": {"params": {"Interations": 18446744073709551615}}})",
+                 "land.params.Interations: number 18446744073709551615 is out of range"},
+        BadScene{"BeyondInt32", R"({"nodes": [], "land": {"params": {"Spline_ID": 4294967296}}})",
+                 "land.params.Spline_ID: number 4294967296 is out of range"},
+        BadScene{"BelowInt32", R"({"nodes": [], "land": {"params": {"Spline_ID": -2147483649}}})",
+                 "number -2147483649 is out of range"},
+        // Floats the build holds as floats must be finite as floats.
+        BadScene{
+            "PointBeyondFloat",
+            R"({"nodes": [{"name": "A", "shape": {"lines": [{"points": [[0,0,3.5e38]]}]}}], "land": {}})",
+            "nodes[0].shape.lines[0].points[0]: number 3.5e+38 is beyond float range"},
+        BadScene{"ParameterBeyondFloat",
+                 R"({"nodes": [], "land": {"params": {"Dummy_Size": 1e39}}})",
+                 "land.params.Dummy_Size: number 1e+39 is beyond float range"},
+        // Transforms the build cannot invert.
+        BadScene{"SingularLandTransform",
+                 R"({"nodes": [], "land": {"transform": [[1,0,0],[0,1,0],[0,0,0],[0,0,0]]}})",
+                 "land.transform: the transform cannot be inverted"},
+        BadScene{"SingularNodeTransform",
+                 R"({"nodes": [{"name": "A", "transform": [[0,0,0],[0,1,0],[0,0,1],[5,5,0]],
+                                "shape": {"lines": []}}], "land": {}})",
+                 "nodes[0].transform: the transform cannot be inverted"},
+        BadScene{
+            "NoInverseInFloats",
+            R"({"nodes": [], "land": {"transform": [[1e30,0,0],[0,1e30,0],[0,0,1e30],[0,0,0]]}})",
+            "land.transform: the transform cannot be inverted"},
+        // OBJ files that are no files.
+        BadScene{"EmptyObjPath", R"({"nodes": [{"name": "A", "mesh": {"obj": ""}}], "land": {}})",
+                 "nodes[0].mesh.obj: expected a file path"},
+        BadScene{"ObjIsAFolder", R"({"nodes": [{"name": "A", "mesh": {"obj": "."}}], "land": {}})",
+                 "is a folder, not a file to read"},
+        BadScene{"ObjIsADevice",
+                 R"({"nodes": [{"name": "A", "mesh": {"obj": "/dev/zero"}}], "land": {}})",
+                 "/dev/zero is a device, not a file to read"}),
     [](const ::testing::TestParamInfo<BadScene>& i) { return std::string(i.param.name); });
+
+// A pipe is refused at once, not waited for; so are a scene that is no file, an
+// OBJ file beyond the size limit (sparse, so nothing is written), a binary file
+// and an OBJ statement that does not exist.
+TEST(CommandsTest, FilesThatAreNoTextFilesAreRefused) {
+    TempDir dir;
+    const fs::path pipe = dir.path / "pipe.obj";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    { std::ofstream big(dir.path / "big.obj"); }
+    fs::resize_file(dir.path / "big.obj", std::uintmax_t(513) << 20);
+    writeFile(dir.path / "binary.obj", std::string("v 0 0 0\n\0\x7f"
+                                                   "ELF",
+                                                   13));
+    writeFile(dir.path / "unknown.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nfrobnicate 1 2\nf 1 2 3\n");
+    writeFile(dir.path / "huge.obj", "v 0 0 3.5e38\n");
+    struct Case {
+        const char* obj;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{"pipe.obj", "pipe.obj is a pipe"}, Case{"big.obj", "larger than 512 MB"},
+          Case{"binary.obj", "binary.obj:2: binary data"},
+          Case{"unknown.obj", "unknown.obj:4: unknown statement 'frobnicate'"},
+          Case{"huge.obj", "huge.obj:1: vertex is beyond float range"}}) {
+        writeFile(dir.path / "scene.json",
+                  std::string(R"({"nodes": [{"name": "P", "mesh": {"obj": ")") + c.obj +
+                      R"("}}], "land": {}})");
+        RunResult r = run(
+            {"build", (dir.path / "scene.json").string(), "--out", (dir.path / "out").string()});
+        EXPECT_EQ(r.status, 2) << c.obj;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    for (const fs::path& scene : {pipe, dir.path}) {
+        RunResult r = run({"build", scene.string(), "--out", (dir.path / "out").string()});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("not a file to read"), std::string::npos) << r.err;
+    }
+}
+
+// Every exit-1 message names the build's real cause.
+TEST(CommandsTest, ABuildThatAnswersFalseNamesItsCause) {
+    struct Case {
+        const char* scene;
+        const char* message;
+    };
+    const std::string line =
+        R"({"name": "L", "shape": {"lines": [{"points": [[0,0,0],[100,0,1],[100,100,%]]}]}})";
+    auto scene = [&](const char* z, int it) {
+        std::string l = line;
+        l.replace(l.find('%'), 1, z);
+        return R"({"nodes": [)" + l + R"(], "land": {"params": {"Interations": )" +
+               std::to_string(it) + R"(}, "Spline_Node": ["L"]}})";
+    };
+    const std::string budget = scene("2", 16), range = scene("3.4028234e38", 4);
+    for (const Case& c :
+         {Case{budget.c_str(), "at \"Interations\" 16 the build needs more memory than its budget"},
+          Case{range.c_str(), "heights leave float range in the heightfield"}}) {
+        TempDir dir;
+        writeFile(dir.path / "scene.json", c.scene);
+        RunResult r = run(
+            {"build", (dir.path / "scene.json").string(), "--out", (dir.path / "out").string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("nothing was built"), std::string::npos) << r.err;
+        auto stats = nlohmann::json::parse(readFile(dir.path / "out" / "stats.json"));
+        EXPECT_NE(stats["failure"].get<std::string>(), "");
+    }
+}
+
+// A build that answers false after one that built replaces the whole set: its
+// statistics alone, no meshes of the earlier build beside them.
+TEST(CommandsTest, AFailedBuildLeavesNoOtherBuildsMeshes) {
+    TempDir dir;
+    const fs::path out = dir.path / "out";
+    writeFile(dir.path / "good.json", kSmallScene);
+    writeFile(dir.path / "bad.json", R"({"nodes": [], "land": {}})");
+    ASSERT_EQ(run({"build", (dir.path / "good.json").string(), "--out", out.string()}).status, 0);
+    ASSERT_TRUE(fs::exists(out / "terrain.obj"));
+    EXPECT_EQ(run({"build", (dir.path / "bad.json").string(), "--out", out.string()}).status, 1);
+    EXPECT_FALSE(fs::exists(out / "terrain.obj"));
+    EXPECT_FALSE(fs::exists(out / "outline.obj"));
+    auto stats = nlohmann::json::parse(readFile(out / "stats.json"));
+    EXPECT_FALSE(stats["result"].get<bool>());
+    EXPECT_EQ(stats["vertices"].get<int>(), 0);
+    ASSERT_EQ(run({"build", (dir.path / "good.json").string(), "--out", out.string()}).status, 0);
+    EXPECT_TRUE(fs::exists(out / "terrain.obj") && fs::exists(out / "outline.obj"));
+    EXPECT_TRUE(nlohmann::json::parse(readFile(out / "stats.json"))["result"].get<bool>());
+}
+
+// Inserts that Triangle cannot take: the summary and the statistics say that the
+// generator's mesh was kept, and why.
+TEST(CommandsTest, TheSummarySaysWhenTheGeneratorsMeshWasKept) {
+    TempDir dir;
+    const char* data = std::getenv("KESTRUM_TEST_DATA");
+    const fs::path scene =
+        fs::path(data ? data : "tests/data") / "repro" / "crossing_inserts_200.json";
+    RunResult r = run({"build", scene.string(), "--out", (dir.path / "out").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("(re-triangulated)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("not re-triangulated: the insert contours cross too often"),
+              std::string::npos)
+        << r.out;
+    auto stats = nlohmann::json::parse(readFile(dir.path / "out" / "stats.json"));
+    EXPECT_FALSE(stats["triangle_ran"].get<bool>());
+    EXPECT_NE(stats["triangle_fallback"].get<std::string>().find("cross too often"),
+              std::string::npos);
+}
 
 TEST(CommandsTest, BadObjFileNamesItsLine) {
     TempDir dir;
@@ -349,6 +469,69 @@ TEST(CommandsTest, BuildThroughTheModuleWritesWhatTheEngineRoadWrites) {
     }
 }
 
+// The OBJ file's vertices.
+std::vector<Point3> objVertices(const std::string& text) {
+    std::vector<Point3> out;
+    std::istringstream lines(text);
+    for (std::string l; std::getline(lines, l);)
+        if (l.rfind("v ", 0) == 0) {
+            Point3 p;
+            std::istringstream(l.substr(2)) >> p.x >> p.y >> p.z;
+            out.push_back(p);
+        }
+    return out;
+}
+
+TEST(CommandsTest, NodesWithModifiersAreWrittenDrapedInWorldSpace) {
+    // A sheet draped onto the land object, one whose modifier picks a mesh (it stays
+    // as it is), both moved by their transforms.
+    auto scene = nlohmann::json::parse(kSmallScene);
+    const nlohmann::json sheet = {{"vertices", {{30, 30, 0}, {70, 30, 0}, {70, 70, 0}, {30, 70, 0}}},
+                                  {"faces", {{0, 1, 2}, {0, 2, 3}}}};
+    scene["nodes"].push_back({{"name", "Sheet/1"},
+                              {"transform", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {5, 0, 100}}},
+                              {"mesh", sheet},
+                              {"modifiers", {{{"class", "conform"}, {"Land_Object", "Site"}}}}});
+    scene["nodes"].push_back({{"name", "Flat"},
+                              {"transform", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 100}}},
+                              {"mesh", sheet},
+                              {"modifiers", {{{"class", "conform"}, {"Land_Object", "Pad"}}}}});
+    TempDir dir;
+    writeFile(dir.path / "scene.json", scene.dump());
+    RunResult r = run({"build", (dir.path / "scene.json").string(), "--out", (dir.path / "out").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Sheet/1: 4 vertices"), std::string::npos) << r.out;
+
+    const std::vector<Point3> draped = objVertices(readFile(dir.path / "out" / "nodes" / "Sheet_1.obj"));
+    const std::vector<Point3> flat = objVertices(readFile(dir.path / "out" / "nodes" / "Flat.obj"));
+    ASSERT_EQ(draped.size(), 4u);
+    ASSERT_EQ(flat.size(), 4u);
+    float low = 1e30f, high = -1e30f;
+    for (const Point3& t : objVertices(readFile(dir.path / "out" / "terrain.obj"))) {
+        low = std::min(low, t.z);
+        high = std::max(high, t.z);
+    }
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(draped[i].x, (i == 0 || i == 3 ? 30.0f : 70.0f) + 5.0f);
+        EXPECT_GT(draped[i].z, low);
+        EXPECT_LT(draped[i].z, high);
+        EXPECT_EQ(flat[i].z, 100.0f);
+    }
+    auto stats = nlohmann::json::parse(readFile(dir.path / "out" / "stats.json"));
+    ASSERT_EQ(stats["modified_nodes"].size(), 2u);
+    EXPECT_EQ(stats["modified_nodes"][0]["name"], "Sheet/1");
+    EXPECT_EQ(stats["modified_nodes"][0]["file"], "nodes/Sheet_1.obj");
+    EXPECT_EQ(stats["modified_nodes"][0]["vertices"], 4);
+    EXPECT_GE(stats["modified_nodes"][0]["modifier_seconds"].get<double>(), 0.0);
+
+    // The nodes' folder belongs to the output set: a scene without modifiers built
+    // into the same folder leaves none of them.
+    writeFile(dir.path / "plain.json", kSmallScene);
+    ASSERT_EQ(run({"build", (dir.path / "plain.json").string(), "--out", (dir.path / "out").string()}).status, 0);
+    EXPECT_FALSE(fs::exists(dir.path / "out" / "nodes"));
+    EXPECT_TRUE(nlohmann::json::parse(readFile(dir.path / "out" / "stats.json"))["modified_nodes"].empty());
+}
+
 TEST(CommandsTest, OpenWritesTheSavedTerrainWithAnEmptyOutline) {
     TempDir dir;
     const fs::path scene = dir.path / "scene.json";
@@ -364,6 +547,10 @@ TEST(CommandsTest, OpenWritesTheSavedTerrainWithAnEmptyOutline) {
     auto built = nlohmann::json::parse(readFile(dir.path / "built" / "stats.json"));
     EXPECT_EQ(stats["faces"], built["faces"]);
     EXPECT_EQ(stats["vertices"], built["vertices"]);
+    // The demo's path keeps its modifier and its pick.
+    EXPECT_EQ(stats["modified_nodes"][0]["name"], "Path");
+    EXPECT_EQ(readFile(dir.path / "opened" / "nodes" / "Path.obj"),
+              readFile(dir.path / "built" / "nodes" / "Path.obj"));
 }
 
 TEST(CommandsTest, OpenRefusesWhatIsNoUsableSceneFile) {
@@ -396,9 +583,12 @@ TEST(CommandsTest, InfoTellsWhatTheHostLearnsFromTheModule) {
     std::snprintf(word, sizeof word, "version word: 0x%08X (host release %d,", VersionWord(KESTRUM_HOST_RELEASE),
                   KESTRUM_HOST_RELEASE);
     for (const std::string& line : {std::string("description: Kestrum\n"), std::string(word), std::string("classes: 3\n"),
-                                    std::string("  0: (no class)\n"),
+                                    std::string("  0: \"Orvelt\", super class 0x00000820, class id (0x14292E5E, "
+                                                "0x16395A25), category \"\"\n"),
                                     std::string("  1: \"Orvelt\", super class 0x00000010, class id (0x14EC440D, "
-                                                "0x700C139B), category \"Orvelt\"\n")})
+                                                "0x700C139B), category \"Orvelt\"\n"),
+                                    std::string("  2: \"OrveltBorder\", super class 0x00000C10, class id (0x51DC051A, "
+                                                "0x866D966F), category \"Standard Primitives\"\n")})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
 }
 
@@ -429,16 +619,27 @@ TEST(CommandsTest, BadModulesExitWithStatusTwoAndAMessage) {
     }
 }
 
-TEST(CommandsTest, AFailedSceneSaveExitsNonZeroAndKeepsTheOldFile) {
+// A write that fails (here a file size limit that the new terrain passes) ends with
+// status 2 and leaves the previous set, every file of it, as it was.
+TEST(CommandsTest, AFailedWriteExitsNonZeroAndKeepsTheOldSet) {
     TempDir dir;
     writeFile(dir.path / "scene.json", kSmallScene);
     ASSERT_EQ(run({"build", (dir.path / "scene.json").string(), "--out", dir.path.string()}).status, 0);
-    const std::string old = readFile(dir.path / "scene.kscene");
-    // A folder holds the temporary name the save writes through.
-    fs::create_directories(dir.path / ("scene.kscene.tmp-" + std::to_string(::getpid())));
-    writeFile(dir.path / "scene.json", std::string(kSmallScene).replace(std::string(kSmallScene).find("\"Site\""), 6, "\"Other\""));
-    RunResult r = run({"build", (dir.path / "scene.json").string(), "--out", dir.path.string()});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("scene.kscene"), std::string::npos) << r.err;
-    EXPECT_EQ(readFile(dir.path / "scene.kscene"), old);
+    std::map<std::string, std::string> old;
+    for (const char* f : {"terrain.obj", "outline.obj", "stats.json", "scene.kscene", "top.png", "view.png"})
+        old[f] = readFile(dir.path / f);
+    writeFile(dir.path / "scene.json",
+              std::string(kSmallScene).replace(std::string(kSmallScene).find("\"Site\""), 6, "\"Other\""));
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead
+        const rlimit small{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &small);
+        RunResult r = run({"build", (dir.path / "scene.json").string(), "--out", dir.path.string()});
+        _exit(r.status == 2 && r.err.find("cannot write") != std::string::npos ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (const auto& [name, content] : old) EXPECT_EQ(readFile(dir.path / name), content) << name;
 }

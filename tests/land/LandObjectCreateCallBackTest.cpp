@@ -7,6 +7,7 @@
 
 #include "engine/EngineFixtures.h"
 #include "land/LandObject.h"
+#include "RecordedRollouts.h"
 #include "platform/base/CallLog.h"
 #include "platform/core/CreateMode.h"
 #include "platform/viewport/ViewExp.h"
@@ -28,7 +29,9 @@ void PrintTo(const CreationCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class LandCreation : public SceneTest, public ::testing::WithParamInterface<CreationCase> {};
+class LandCreation : public SceneTest, public ::testing::WithParamInterface<CreationCase> {
+    RecordedRollouts recorded;
+};
 
 TEST_P(LandCreation, PlacesTheObjectAndSizesItsIcon) {
     const CreationCase& c = GetParam();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "RecordedRollouts.h"
 #include "engine/EngineFixtures.h"
 #include "engine/Mapping.h"
 #include "engine/TerrainBuilder.h"
@@ -252,6 +253,7 @@ TEST_F(LandObjectTest, AnEmptySplinesListKeepsTheTerrainAndStillRedraws) {
 }
 
 TEST_F(LandObjectTest, TheParametersProcedureFollowsTheOpenRollouts) {
+    RecordedRollouts recorded;
     CallLog::Clear();
     land->BeginEditParams(GetIObjParam(), 0, nullptr);
     EXPECT_EQ(GetSplineObjectDlgProc()->landObject, land);

@@ -21,7 +21,9 @@ const StringCase kTable[] = {
     {3, u"Kestrum"}, {4, u"Parameters"},    {5, u"Param"},
     {6, u"Splines"}, {7, u"Platforms"},     {8, u"Insert"},
     {9, u"UVWMap"},  {10, u"OrveltBorder"}, {11, nullptr},
-    {200, nullptr},  {231, nullptr},        {240, u"Width"},
+    {199, nullptr},  {200, u"Output"},      {201, u"Coordinates"},
+    {202, nullptr},  {217, u"NO"},          {222, u"Marker color"},
+    {231, u"Material ID2"}, {232, nullptr}, {240, u"Width"},
     {241, u"MapCh"}, {242, u"globalangle"}, {243, nullptr},
     {-1, nullptr},
 };

@@ -125,6 +125,7 @@ TEST(ModuleWindowClasses, AreRegisteredAgainAfterAnUnloadAndASecondLoad) {
             registered.push_back(GetClassInfoExW(m->Handle(), name, &wc) != 0);
         }
         if (round == 0) first = registered;
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(registered[i]) << i; // the node lists
         // Whatever the module registers it registers again after its unload.
         EXPECT_EQ(registered, first);
         const HINSTANCE handle = m->Handle();

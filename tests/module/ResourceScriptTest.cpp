@@ -17,6 +17,7 @@ struct DialogCase {
 };
 
 const DialogCase kDialogs[] = {
+    {101, 219, 275, 44, nullptr},
     {124, 108, 32, 2, nullptr},
     {125, 108, 76, 8, nullptr},
     {148, 108, 132, 6, u"SplinesListBoxView"},
@@ -65,7 +66,7 @@ TEST_F(ResourceScript, DialogsFollowTheirTemplatesAndStyleRules) {
             const MSTR cls = it.className;
             SCOPED_TRACE(it.id);
             if (cls == u"Static") {
-                EXPECT_EQ(it.style, SS_LEFT | WS_GROUP);
+                EXPECT_EQ(it.style & ~SS_RIGHT, SS_LEFT | WS_GROUP);
             }
             if (cls == u"CustButton" || cls == u"CustEdit") {
                 EXPECT_EQ(it.style, static_cast<DWORD>(WS_TABSTOP));
@@ -78,7 +79,6 @@ TEST_F(ResourceScript, DialogsFollowTheirTemplatesAndStyleRules) {
             }
         }
     }
-    EXPECT_EQ(FindDialogResource(module->Handle(), 101), nullptr);
 }
 
 TEST_F(ResourceScript, ControlsTheCodeUses) {
@@ -95,13 +95,28 @@ TEST_F(ResourceScript, ControlsTheCodeUses) {
         {125, 1088, u"CustEdit", nullptr, 54, 19, 39, 11, WS_TABSTOP},
         {125, 1091, u"SpinnerControl", nullptr, 94, 37, 8, 11, 0},
         {124, 1016, u"CustButton", u"OnRunDriving", 5, 15, 98, 11, WS_TABSTOP},
-        {150, 1121, u"Button", u"Set ID", 2, 141, 35, 11, BS_AUTORADIOBUTTON},
+        // The first radio button starts their group.
+        {150, 1121, u"Button", u"Set ID", 2, 141, 35, 11, BS_AUTORADIOBUTTON | WS_GROUP},
         {150, 1122, u"Button", u"Do not change", 2, 127, 60, 11, BS_AUTORADIOBUTTON},
         {150, 1123, u"Button", u"Hole", 69, 127, 28, 11, BS_AUTORADIOBUTTON},
         {150, 1124, u"Button", u"Split", 2, 114, 45, 8, BS_AUTOCHECKBOX | WS_TABSTOP},
         {151, 253, u"Button", u"Update", 1, 208, 103, 12, BS_PUSHBUTTON | WS_TABSTOP},
         {151, 1138, u"SpinnerControl", nullptr, 96, 172, 8, 11, 0},
         {148, 1022, u"CustButton", u"Add Object", 2, 99, 50, 13, WS_TABSTOP},
+        {101, 259, u"CustGradientRamp", nullptr, 7, 24, 204, 25, 0},
+        {101, 251, u"Button", nullptr, 203, 7, 12, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+        {101, 300, u"CustEdit", nullptr, 157, 7, 31, 10, WS_TABSTOP},
+        {101, 309, u"SpinnerControl", nullptr, 189, 7, 7, 10, 0},
+        {101, 284, u"ColorSwatch", u"Color", 7, 63, 32, 12, 0},
+        {101, 293, u"CustButton", u"None", 46, 87, 152, 12, WS_TABSTOP},
+        {101, 275, u"ComboBox", nullptr, 7, 115, 94, 78, CBS_DROPDOWNLIST | WS_TABSTOP},
+        {101, 277, u"ComboBox", nullptr, 117, 115, 94, 68, CBS_DROPDOWNLIST | WS_TABSTOP},
+        {101, 241, u"Button", u"Complanar faces, \u00B0:", 16, 167, 72, 11,
+         BS_AUTOCHECKBOX | WS_TABSTOP},
+        // Each radio group starts at its first button.
+        {101, 240, u"Button", u"Equals", 111, 180, 36, 9, BS_AUTORADIOBUTTON | WS_GROUP},
+        {101, 262, u"Button", u"Difference", 153, 205, 48, 9, BS_AUTORADIOBUTTON},
+        {101, 243, u"Button", u"And", 48, 250, 28, 10, BS_AUTORADIOBUTTON | WS_GROUP},
     };
     for (const ControlCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.dialog) + "/" + std::to_string(c.id));

@@ -84,59 +84,38 @@ HGDIOBJ StockLocked(int which) {
     if (it != g.stock.end()) return it->second;
     GdiObject o;
     o.stock = true;
-    switch (which) {
-    case WHITE_BRUSH:
-        o.kind = Kind::Brush;
-        o.color = 0xFFFFFF;
-        break;
-    case LTGRAY_BRUSH:
-        o.kind = Kind::Brush;
-        o.color = 0xC0C0C0;
-        break;
-    case GRAY_BRUSH:
-        o.kind = Kind::Brush;
-        o.color = 0x808080;
-        break;
-    case DKGRAY_BRUSH:
-        o.kind = Kind::Brush;
-        o.color = 0x404040;
-        break;
-    case BLACK_BRUSH:
-        o.kind = Kind::Brush;
-        o.color = 0x000000;
-        break;
-    case NULL_BRUSH:
-        o.kind = Kind::Brush;
-        o.none = true;
-        break;
-    case WHITE_PEN:
-        o.kind = Kind::Pen;
-        o.color = 0xFFFFFF;
-        break;
-    case BLACK_PEN:
-        o.kind = Kind::Pen;
-        o.color = 0x000000;
-        break;
-    case NULL_PEN:
-        o.kind = Kind::Pen;
-        o.none = true;
-        break;
-    case SYSTEM_FONT:
-    case DEFAULT_GUI_FONT:
-        o.kind = Kind::Font;
-        o.font.pixelSize = win32::kDialogFontPixels;
-        break;
-    case DC_BRUSH:
-        o.kind = Kind::Brush;
-        o.dcColor = true;
-        break;
-    case DC_PEN:
-        o.kind = Kind::Pen;
-        o.dcColor = true;
-        break;
-    default:
-        return nullptr;
-    }
+    // The stock objects: their kind, colour, and whether they draw nothing or take
+    // the context's DC colour.
+    struct StockEntry {
+        int which;
+        Kind kind;
+        COLORREF color;
+        bool none, dcColor;
+    };
+    static const StockEntry kStock[] = {
+        {WHITE_BRUSH, Kind::Brush, 0xFFFFFF, false, false},
+        {LTGRAY_BRUSH, Kind::Brush, 0xC0C0C0, false, false},
+        {GRAY_BRUSH, Kind::Brush, 0x808080, false, false},
+        {DKGRAY_BRUSH, Kind::Brush, 0x404040, false, false},
+        {BLACK_BRUSH, Kind::Brush, 0x000000, false, false},
+        {NULL_BRUSH, Kind::Brush, 0, true, false},
+        {WHITE_PEN, Kind::Pen, 0xFFFFFF, false, false},
+        {BLACK_PEN, Kind::Pen, 0x000000, false, false},
+        {NULL_PEN, Kind::Pen, 0, true, false},
+        {SYSTEM_FONT, Kind::Font, 0, false, false},
+        {DEFAULT_GUI_FONT, Kind::Font, 0, false, false},
+        {DC_BRUSH, Kind::Brush, 0, false, true},
+        {DC_PEN, Kind::Pen, 0, false, true},
+    };
+    const StockEntry* e = nullptr;
+    for (const StockEntry& k : kStock)
+        if (k.which == which) e = &k;
+    if (!e) return nullptr;
+    o.kind = e->kind;
+    o.color = e->color;
+    o.none = e->none;
+    o.dcColor = e->dcColor;
+    if (o.kind == Kind::Font) o.font.pixelSize = win32::kDialogFontPixels;
     HGDIOBJ h = AddObject(o);
     g.stock.emplace(which, h);
     return h;

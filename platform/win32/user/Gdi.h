@@ -45,6 +45,14 @@ HDC GetDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC hdc);
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
+// WM_PAINT as a window procedure answers it: BeginPaint, draw(dc), EndPaint; 0.
+template <class Draw> LRESULT PaintWith(HWND hwnd, Draw&& draw) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    draw(dc);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
 HWND WindowFromDC(HDC hdc);
 
 HGDIOBJ GetStockObject(int which);

@@ -218,13 +218,10 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return Type(hwnd) == BS_GROUPBOX ? HTTRANSPARENT : HTCLIENT;
     case WM_ERASEBKGND:
         return 1; // painted whole in WM_PAINT (a group box keeps its inside)
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (ButtonState* s = StateOf<ButtonState>(hwnd)) PaintButton(hwnd, dc, *s);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return PaintWith(hwnd, [&](HDC dc) {
+            if (ButtonState* s = StateOf<ButtonState>(hwnd)) PaintButton(hwnd, dc, *s);
+        });
     case WM_LBUTTONDOWN: {
         ButtonState* s = StateOf<ButtonState>(hwnd);
         if (!s) return 0;
@@ -359,13 +356,10 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (s) PaintCombo(hwnd, dc, *s);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return PaintWith(hwnd, [&](HDC dc) {
+            if (s) PaintCombo(hwnd, dc, *s);
+        });
     case CB_RESETCONTENT:
         if (s) {
             s->items.clear();
