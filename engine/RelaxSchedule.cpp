@@ -94,11 +94,14 @@ class FirstFailure {
     std::atomic<bool> failed_{false};
 };
 
-// Tile side for an n x n grid: about an eighth of the grid, 4 to 64 cells, a power
-// of two (log2 returned).
+// Tile side for an n x n grid, 4 to 64 cells, a power of two (log2 returned): about
+// an eighth of a grid that a team shares, so that the team finds enough runs to
+// work on at once; half of a grid that runs on one member, whose few long runs
+// still let it keep several open at once.
 int TileShift(int n) {
+    const int across = n >= kParallelNodes ? 8 : 2;
     int shift = 2;
-    while (shift < 6 && (2 << shift) * 8 <= n - 1)
+    while (shift < 6 && (2 << shift) * across <= n - 1)
         ++shift;
     return shift;
 }

@@ -125,8 +125,8 @@ class Stopwatch {
 // thread takes about as long as the levels that run on the calling thread alone.
 constexpr std::int64_t kPlanAheadSamples = std::int64_t(3) << 20;
 
-template <class T> void Free(std::vector<T>& v) {
-    std::vector<T>().swap(v);
+template <class T, class A> void Free(std::vector<T, A>& v) {
+    std::vector<T, A>().swap(v);
 }
 
 // Bytes per grid node of the arrays sized by the final grid, at the build's peak:
@@ -384,8 +384,12 @@ bool TerrainBuilder::BuildSurface(IParamBlock2* pb) {
             layer.Release();
         }
 
-        for (int k = 0; k < 5; ++k)
-            SmoothGrid(heights.data(), n);
+        {
+            std::unique_ptr<ThreadTeam> team;
+            if (threads > 1) team = std::make_unique<ThreadTeam>(threads);
+            for (int k = 0; k < 5; ++k)
+                SmoothGrid(heights.data(), n, team.get());
+        }
         RequireFinite(heights.data(), heights.size(),
                       "the heights of the height lines and platforms leave float range in the "
                       "heightfield's smoothing");

@@ -21,6 +21,7 @@
 #include "InsertContour.h"
 #include "Matrix2x2.h"
 #include "MeshGenerator.h"
+#include "UninitializedAllocator.h"
 #include "platform/geom/Matrix3.h"
 #include "platform/geom/Point2.h"
 #include "platform/geom/Point3.h"
@@ -89,6 +90,10 @@ struct HeightfieldTimes {
     double sampling = 0.0;
     std::vector<Level> levels;
 };
+
+// The height samples of a build: sized before the sampler writes them all, so their
+// pages are first touched by the sampler's threads rather than zeroed beforehand.
+using SampleVector = std::vector<Point3, UninitializedAllocator<Point3>>;
 
 class TerrainBuilder {
 public:
@@ -168,7 +173,7 @@ public:
     // --- fields, in the build's order -------------------------------------------
     bool built = false;
     int sampleCount = 0;
-    std::vector<Point3> samples;            // sampleCount height samples, world space
+    SampleVector samples;                   // sampleCount height samples, world space
     int sampleStride = 1;                   // samples[k] is position k * sampleStride
     std::vector<InsertContour> contours;    // in order of collection
     int contourCount = 0;

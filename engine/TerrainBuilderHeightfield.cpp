@@ -90,7 +90,7 @@ bool TerrainBuilder::SampleSplines(IParamBlock2* pb, int it) {
     const std::int32_t step = it >= 1 ? 2 : 1;
     const std::int32_t kept = count / step + (count % step != 0);
     RequireBytes(static_cast<std::uint64_t>(kept) * sizeof(Point3));
-    std::vector<Point3> taken(static_cast<size_t>(kept));
+    SampleVector taken(static_cast<size_t>(kept));
     std::unique_ptr<ThreadTeam> team;
     if (threads > 1) team = std::make_unique<ThreadTeam>(threads);
     const std::int32_t written = collector.SampleEvery(s, taken.data(), count, step, team.get());

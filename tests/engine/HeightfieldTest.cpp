@@ -30,7 +30,7 @@ std::uint32_t Bits(float f) {
     return u;
 }
 
-template <class T> bool SameBits(const std::vector<T>& a, const std::vector<T>& b) {
+template <class T, class A> bool SameBits(const std::vector<T, A>& a, const std::vector<T, A>& b) {
     return a.size() == b.size() &&
            (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }

@@ -163,7 +163,7 @@ bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
 }
 
 TEST_P(RelaxScheduleTest, EqualsThePlainLoopOnEveryThreadCount) {
-    for (int n : {33, 65, 129, 257}) {
+    for (int n : {17, 33, 65, 129, 257}) {
         const std::vector<Point3> samples = GetParam().samples(n);
         ASSERT_FALSE(samples.empty());
         // Every sample, and every third (the plan copies strided samples).
@@ -172,7 +172,7 @@ TEST_P(RelaxScheduleTest, EqualsThePlainLoopOnEveryThreadCount) {
             plain.origin = Point2(0.0f, 0.0f);
             plain.cell = 1.0f;
             plain.n = n;
-            plain.samples = samples;
+            plain.samples.assign(samples.begin(), samples.end());
             plain.sampleCount = static_cast<int>(samples.size());
             plain.heights = StartGrid(n);
             std::vector<std::vector<float>> expected;
