@@ -55,10 +55,6 @@ enum class FinalMeshOutcome {
                   // was left as it was
 };
 
-// True when a land transform can take the build's world-space terrain into object
-// space: every entry finite and an inverse whose entries are finite.
-bool LandTransformUsable(const Matrix3& tm);
-
 // The largest coordinate, in magnitude, of a final mesh's vertex (object space).
 // Beyond it the mapping's scales (up to 1 / 0.0001 for "Width", 2 / 0.001 for
 // "UVW_width") would take texture coordinates past float range; no terrain of
@@ -161,7 +157,7 @@ public:
     // --- insert contours and final mesh -----------------------------------------
     bool CollectInserts(IParamBlock2* pb);
     // Writes the final mesh (see finalMeshOutcome for how it went). A land transform
-    // that cannot take the terrain into object space (LandTransformUsable, or a
+    // that cannot take the terrain into object space (HasFiniteInverse, or a
     // vertex beyond the working range, InWorkingRange) leaves `mesh` as it was. A
     // contour with a point whose lifted object-space position is beyond the working
     // range is left out (counted in contoursSkipped); a triangulation with a vertex

@@ -480,18 +480,6 @@ bool InWorkingRange(const Point3& p) {
            std::isfinite(p.z);
 }
 
-bool LandTransformUsable(const Matrix3& tm) {
-    auto finite = [](const Point3& p) {
-        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-    };
-    for (int r = 0; r < 4; ++r)
-        if (!finite(tm.GetRow(r))) return false;
-    const Matrix3 inv = Inverse(tm);
-    for (int r = 0; r < 4; ++r)
-        if (!finite(inv.GetRow(r))) return false;
-    return true;
-}
-
 bool TerrainBuilder::GeneratorMeshInRange(const Matrix3& tm) const {
     Matrix3 inv = tm;
     inv.Invert();
@@ -687,7 +675,7 @@ void TerrainBuilder::BuildFinalMesh(Mesh& mesh, const Matrix3& tm) {
     finalMeshNote.clear();
     contoursSkipped = 0;
     // The terrain must reach object space as finite numbers, or nothing is written.
-    if (!LandTransformUsable(tm)) {
+    if (!HasFiniteInverse(tm)) {
         finalMeshNote = "the land object's transform cannot be inverted";
         return;
     }

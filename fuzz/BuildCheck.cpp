@@ -9,6 +9,7 @@
 #include "engine/TerrainBuilder.h"
 #include "host/ObjIO.h"
 #include "host/SceneFile.h"
+#include "land/LandParamBlock.h"
 #include "platform/base/CallLog.h"
 #include "platform/core/Interface.h"
 #include "platform/params/ParamBlock2.h"
@@ -128,7 +129,7 @@ BuildVerdict CheckScene(const std::string& text, const std::filesystem::path& pa
     CallLog::SetEnabled(false);
     LoadedScene scene;
     try {
-        scene = ReadScene(text, path, ip->GetScene());
+        scene = ReadScene(text, path, ip->GetScene(), landParamBlockDesc);
     } catch (const SceneError& e) {
         v.kind = BuildVerdict::Refused;
         v.message = e.what();

@@ -26,13 +26,13 @@
 #include "Signals.h"
 #include "UiCommand.h"
 #include "engine/LandParams.h"
-#include "engine/TerrainBuilder.h"
 #include "land/ILandTerrain.h"
 #include "land/LandObjectClassDesc.h"
 #include "platform/base/CallLog.h"
 #include "platform/core/ClassDirectory.h"
 #include "platform/core/Interface.h"
 #include "platform/core/SceneStore.h"
+#include "platform/core/WorkerThreads.h"
 #include "platform/params/ClassDesc2.h"
 #include "platform/params/ParamBlock2.h"
 #include "platform/scene/Object.h"
@@ -234,9 +234,16 @@ int makeScene(const Options& opt, const ModuleHost& module, std::ostream& err, M
     ClassDesc2* cd = landClass(module, err);
     if (!cd) return 2;
 
+    std::string why;
+    ParamBlockDesc2* landDesc = LandBlockDesc(cd, why);
+    if (!landDesc) {
+        err << "kestrum: " << why << "\n";
+        return 2;
+    }
+
     LoadedScene& scene = made.scene;
     try {
-        scene = ReadSceneFile(opt.input, ip->GetScene());
+        scene = ReadSceneFile(opt.input, ip->GetScene(), *landDesc);
         ReadSceneMaterialsFile(opt.input, scene, module);
     } catch (const SceneError& e) {
         err << e.what() << "\n";
@@ -246,7 +253,6 @@ int makeScene(const Options& opt, const ModuleHost& module, std::ostream& err, M
         return 2;
     }
     // The land object through the module's class, holding what the scene file set.
-    std::string why;
     made.land = MakeSceneLandObject(cd, scene, why);
     if (!made.land) {
         err << "kestrum: " << why << "\n";
@@ -259,7 +265,7 @@ int makeScene(const Options& opt, const ModuleHost& module, std::ostream& err, M
     }
 
     const int threads = opt.threads > 0 ? opt.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    SetDefaultBuildThreads(threads);
+    SetWorkerThreadCount(threads);
     ProgressDisplay display(err);
     ip->SetProgressListener([&](const ProgressCall& c) { display(c); });
     ResetInterrupts();

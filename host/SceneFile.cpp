@@ -15,7 +15,6 @@
 
 #include "ObjIO.h"
 #include "engine/LandParams.h"
-#include "engine/TerrainBuilder.h"
 #include "land/LandParamBlock.h"
 #include "platform/base/MString.h"
 #include "platform/params/ParamBlock2.h"
@@ -93,7 +92,8 @@ const std::map<std::string, std::vector<std::string>> kListEntries = {
 
 class Reader {
 public:
-    Reader(std::filesystem::path path, Scene& scene) : path_(std::move(path)), scene_(scene) {}
+    Reader(std::filesystem::path path, Scene& scene, ParamBlockDesc2& landDesc)
+        : path_(std::move(path)), scene_(scene), landDesc_(landDesc) {}
 
     LoadedScene Read(const std::string& text) {
         json root;
@@ -192,7 +192,7 @@ private:
         if (!j.is_array() || j.size() != 4) fail(where, "expected four rows of three numbers");
         Matrix3 m;
         for (int r = 0; r < 4; ++r) m.SetRow(r, point(j[r], at(where, r)));
-        if (!LandTransformUsable(m))
+        if (!HasFiniteInverse(m))
             fail(where, "the transform cannot be inverted in float arithmetic");
         return m;
     }
@@ -326,7 +326,7 @@ private:
                 fail(dot(where, "name"), "expected a non-empty name");
             out.landName = j["name"].get<std::string>();
         }
-        IParamBlock2* pb = CreateParameterBlock2(&landParamBlockDesc, nullptr);
+        IParamBlock2* pb = CreateParameterBlock2(&landDesc_, nullptr);
         out.landBlock = pb;
         try {
             out.landNode = scene_.CreateObjectNode(nullptr, MStrFromUtf8(out.landName).c_str());
@@ -344,7 +344,7 @@ private:
                 if (!entries.is_array()) fail(lw, "expected a list");
                 if (entries.size() > static_cast<size_t>(kListSlots))
                     fail(lw, "a list holds at most " + std::to_string(kListSlots) + " entries");
-                const ParamDef* nodeDef = landParamBlockDesc.FindByName(MStrFromUtf8(list).c_str());
+                const ParamDef* nodeDef = landDesc_.FindByName(MStrFromUtf8(list).c_str());
                 for (size_t i = 0; i < entries.size(); ++i) {
                     const std::string ew = at(lw, i);
                     const json& e = entries[i];
@@ -376,15 +376,17 @@ private:
 
     std::filesystem::path path_;
     Scene& scene_;
+    ParamBlockDesc2& landDesc_;
     std::map<std::string, INode*> byName_;
     std::vector<SceneModifier> modifiers_;
 };
 
 }  // namespace
 
-LoadedScene ReadScene(const std::string& text, const std::filesystem::path& path, Scene& scene) {
+LoadedScene ReadScene(const std::string& text, const std::filesystem::path& path, Scene& scene,
+                      ParamBlockDesc2& landDesc) {
     try {
-        return Reader(path, scene).Read(text);
+        return Reader(path, scene, landDesc).Read(text);
     } catch (...) {
         scene.Reset();
         throw;
@@ -401,6 +403,6 @@ bool CheckInputFile(const std::filesystem::path& path, std::string& why) {
     }
 }
 
-LoadedScene ReadSceneFile(const std::filesystem::path& path, Scene& scene) {
-    return ReadScene(ReadRegularFile(path, path.string() + ": "), path, scene);
+LoadedScene ReadSceneFile(const std::filesystem::path& path, Scene& scene, ParamBlockDesc2& landDesc) {
+    return ReadScene(ReadRegularFile(path, path.string() + ": "), path, scene, landDesc);
 }

@@ -21,6 +21,7 @@
 
 class INode;
 class IParamBlock2;
+class ParamBlockDesc2;
 class Scene;
 
 // Raised by the reader for unusable input; the message names the place.
@@ -38,10 +39,12 @@ struct LoadedScene {
 };
 
 // Reads `text` (the content of `path`, used for messages and to resolve OBJ paths)
-// into `scene`, which must be empty, and a new land block the caller owns (delete
-// with DeleteThis). On error throws SceneError and leaves the scene empty.
-LoadedScene ReadScene(const std::string& text, const std::filesystem::path& path, Scene& scene);
-LoadedScene ReadSceneFile(const std::filesystem::path& path, Scene& scene);
+// into `scene`, which must be empty, and a new land block of `landDesc` (the land
+// object class's block description, as its module gives it) that the caller owns
+// (delete with DeleteThis). On error throws SceneError and leaves the scene empty.
+LoadedScene ReadScene(const std::string& text, const std::filesystem::path& path, Scene& scene,
+                      ParamBlockDesc2& landDesc);
+LoadedScene ReadSceneFile(const std::filesystem::path& path, Scene& scene, ParamBlockDesc2& landDesc);
 
 // The host reads regular files of at most 512 MB, opened without blocking (a pipe
 // or a device is refused, not waited for): false, with why not (naming the path),

@@ -1,5 +1,6 @@
 #include "SceneLand.h"
 
+#include "land/LandParamBlock.h"
 #include "platform/params/ClassDesc2.h"
 #include "platform/params/ParamBlock2.h"
 #include "platform/scene/INode.h"
@@ -23,6 +24,12 @@ void CopyBlockValues(IParamBlock2* from, IParamBlock2* to) {
             }
         }
     }
+}
+
+ParamBlockDesc2* LandBlockDesc(ClassDesc2* landClass, std::string& error) {
+    ParamBlockDesc2* desc = landClass->GetParamBlockDescByID(kLandParamBlockId);
+    if (!desc) error = "the module's land object class has no parameter block";
+    return desc;
 }
 
 Object* MakeSceneLandObject(ClassDesc2* landClass, LoadedScene& scene, std::string& error) {

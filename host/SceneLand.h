@@ -9,6 +9,11 @@
 class ClassDesc2;
 class IParamBlock2;
 class Object;
+class ParamBlockDesc2;
+
+// The description of the land object class's parameter block, which the scene
+// reader fills a block of; null, with the reason in error, when the class has none.
+ParamBlockDesc2* LandBlockDesc(ClassDesc2* landClass, std::string& error);
 
 // Every value of `from` into the parameter of the same id of `to` (node, integer
 // and float parameters and tables, at time 0).

@@ -73,9 +73,14 @@ int RunUiCommand(const UiOptions& opt, std::ostream& out, std::ostream& err) {
         err << "kestrum: " << module.Module()->Path() << ": the module has no land object class\n";
         return 2;
     }
+    ParamBlockDesc2* landDesc = LandBlockDesc(cd, error);
+    if (!landDesc) {
+        err << "kestrum: " << error << "\n";
+        return 2;
+    }
     LoadedScene scene;
     try {
-        scene = ReadSceneFile(opt.scene, ip->GetScene());
+        scene = ReadSceneFile(opt.scene, ip->GetScene(), *landDesc);
         ReadSceneMaterialsFile(opt.scene, scene, module);
     } catch (const SceneError& e) {
         err << e.what() << "\n";

@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "MaterialEditorScript.h"
-#include "land/NodeListBoxView.h"
 #include "platform/base/MString.h"
 #include "platform/core/Interface.h"
 #include "platform/scene/Scene.h"
@@ -197,13 +196,29 @@ std::string Place(const UiScript& s, int line) {
     return s.file + ":" + std::to_string(line) + ": ";
 }
 
-// The family of a node-list window, null for any other window.
-const NodeListFamily* ListFamily(HWND hwnd) {
+// The land object's node lists as a user sees them: the window class of each, the
+// height of its rows in pixels (the first row starts 2 pixels down) and how many
+// rows it shows.
+struct ListRows {
+    const MCHAR* className;
+    int rowHeight;
+    int rowsShown;
+};
+constexpr ListRows kListRows[] = {
+    {u"SplinesListBoxView", 15, 10},
+    {u"PlatformListBoxView", 30, 5},
+    {u"InsertListBoxView", 15, 11},
+    {u"UVWMapListBoxView", 15, 11},
+};
+// The land object's node list in its rollouts.
+constexpr int kCtlNodeList = 1179;
+
+// The rows of a node-list window, null for any other window.
+const ListRows* ListRowsOf(HWND hwnd) {
     MCHAR name[64] = {};
     GetClassNameW(hwnd, name, 64);
-    for (NodeList list :
-         {NodeList::Splines, NodeList::Platforms, NodeList::Insert, NodeList::UVWMap})
-        if (MSTR(name) == FamilyOf(list).className) return &FamilyOf(list);
+    for (const ListRows& rows : kListRows)
+        if (MSTR(name) == rows.className) return &rows;
     return nullptr;
 }
 
@@ -253,7 +268,7 @@ bool RunAction(const UiAction& a, UiRunRecord& record, std::string& what) {
     }
     case UiAction::Row: {
         HWND list = GetDlgItem(rollout, kCtlNodeList);
-        const NodeListFamily* f = list ? ListFamily(list) : nullptr;
+        const ListRows* f = list ? ListRowsOf(list) : nullptr;
         if (!f) {
             what = "the rollout \"" + a.rollout + "\" has no node list";
             return false;
@@ -263,7 +278,7 @@ bool RunAction(const UiAction& a, UiRunRecord& record, std::string& what) {
         const int y = 2 + a.number * f->rowHeight + f->rowHeight / 2;
         if (y >= r.bottom) {
             what = "row " + std::to_string(a.number) + " lies below the list of \"" + a.rollout +
-                   "\" (it shows " + std::to_string(f->rowsPainted) + " rows)";
+                   "\" (it shows " + std::to_string(f->rowsShown) + " rows)";
             return false;
         }
         if (a.shift) HoldKey(VK_SHIFT);

@@ -587,8 +587,8 @@ TEST(FinalMesh, ALandTransformWithoutInverseLeavesTheMeshAsItWas) {
         EXPECT_EQ(m.verts, before.verts);
         EXPECT_EQ(m.faces, before.faces);
     }
-    EXPECT_TRUE(LandTransformUsable(Matrix3()));
-    EXPECT_FALSE(LandTransformUsable(zero));
+    EXPECT_TRUE(HasFiniteInverse(Matrix3()));
+    EXPECT_FALSE(HasFiniteInverse(zero));
 }
 
 // A contour whose height on the heightfield is beyond the working range (far

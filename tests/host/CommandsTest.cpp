@@ -23,6 +23,7 @@
 #include "engine/LandParams.h"
 #include "engine/Mapping.h"
 #include "engine/TerrainBuilder.h"
+#include "land/LandParamBlock.h"
 #include "HostFixtures.h"
 #include "host/Commands.h"
 #include "host/DemoScene.h"
@@ -413,7 +414,7 @@ struct EngineOutputs {
 EngineOutputs EngineRoad(const fs::path& scenePath) {
     Interface* ip = GetCOREInterface();
     ip->Reset();
-    LoadedScene scene = ReadSceneFile(scenePath, ip->GetScene());
+    LoadedScene scene = ReadSceneFile(scenePath, ip->GetScene(), landParamBlockDesc);
     Mesh mesh;
     PolyShape outline;
     TerrainBuilder builder;
