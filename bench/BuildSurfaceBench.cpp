@@ -5,7 +5,8 @@
 //   BuildSurfaceBench --benchmark_counters_tabular=true
 //
 // Fixture: the shared terrain scene with height lines, its two pads and the steep
-// escarpment.
+// escarpment (BM_BuildSurface); the contour fixture, some 2,900 contour lines of a
+// rough synthetic terrain (BM_BuildSurfaceContours).
 //
 // Counters: n (nodes per side); triangles and vertices of the generator's mesh;
 // arraysMB, what the builder holds at the end (heights, ids, size field and the
@@ -23,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/fixtures/BenchCounters.h"
@@ -32,20 +34,17 @@
 
 namespace {
 
-struct Scene {
-    TerrainFixtureOptions options;
-    TerrainFixture fixture;
-};
-
-// One scene at a time: the fixture owns the core interface's scene.
-Scene& GetScene(int it) {
-    static std::unique_ptr<Scene> scene;
-    if (scene && scene->options.interations == it) return *scene;
-    if (scene) ReleaseTerrainFixture(scene->fixture);
-    scene = std::make_unique<Scene>();
-    scene->options = PhaseBenchOptions(it);
-    scene->fixture = BuildTerrainFixture(scene->options);
-    return *scene;
+// One scene at a time (the fixture owns the core interface's scene): the terrain
+// scene (kind 0) or the contour fixture (kind 1) at "Interations" it.
+TerrainFixture& GetScene(int kind, int it) {
+    static std::unique_ptr<TerrainFixture> fx;
+    static std::pair<int, int> built{-1, -1};
+    if (fx && built == std::make_pair(kind, it)) return *fx;
+    if (fx) ReleaseTerrainFixture(*fx);
+    fx = std::make_unique<TerrainFixture>(kind == 0 ? BuildTerrainFixture(PhaseBenchOptions(it))
+                                                    : BuildContourFixture(ContourLinesOptions(), it));
+    built = {kind, it};
+    return *fx;
 }
 
 struct Mesh {
@@ -66,11 +65,11 @@ bool SameMesh(const TerrainBuilder& b, const Mesh& m) {
     return std::memcmp(b.triangles.data(), m.triangles.data(), m.triangles.size() * sizeof(GenTriangle)) == 0;
 }
 
-void BM_BuildSurface(benchmark::State& state) {
+void RunBuildSurface(benchmark::State& state, int kind) {
     const int it = static_cast<int>(state.range(0));
     const int threads = ThreadsArg(state.range(1));
-    Scene& scene = GetScene(it);
-    static std::map<int, Mesh> serialMesh;
+    IParamBlock2* pb = GetScene(kind, it).pb;
+    static std::map<std::pair<int, int>, Mesh> serialMesh;
     Interface* ip = GetCOREInterface();
     bool identical = true, consistent = true;
     double total = 0.0, arraysMB = 0.0;
@@ -80,7 +79,7 @@ void BM_BuildSurface(benchmark::State& state) {
         TerrainBuilder b;
         b.threads = threads;
         const auto start = std::chrono::steady_clock::now();
-        bool ok = b.BuildSurface(scene.fixture.pb);
+        bool ok = b.BuildSurface(pb);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         if (!ok) {
@@ -100,23 +99,27 @@ void BM_BuildSurface(benchmark::State& state) {
             std::fprintf(stderr, "it %d, %d threads: %s\n", it, threads, why.c_str());
         }
         if (threads == 1) {
-            Mesh& m = serialMesh[it];
+            Mesh& m = serialMesh[{kind, it}];
             m.vertices.assign(b.vertices.begin(), b.vertices.begin() + b.vertexCount);
             m.triangles.assign(b.triangles.begin(), b.triangles.begin() + b.triangleCount);
-        } else if (serialMesh.count(it)) {
-            identical = identical && SameMesh(b, serialMesh[it]);
+        } else if (serialMesh.count({kind, it})) {
+            identical = identical && SameMesh(b, serialMesh[{kind, it}]);
         }
         state.ResumeTiming();
     }
     const double seconds = total / std::max<benchmark::IterationCount>(1, state.iterations());
-    ReportThreadedRun(state, 0, it, threads, seconds, identical, n);
+    ReportThreadedRun(state, kind, it, threads, seconds, identical, n);
     state.counters["triangles"] = triangles;
     state.counters["vertices"] = vertices;
     state.counters["arraysMB"] = arraysMB;
     state.counters["consistent"] = consistent ? 1 : 0;
 }
 
+void BM_BuildSurface(benchmark::State& state) { RunBuildSurface(state, 0); }
+void BM_BuildSurfaceContours(benchmark::State& state) { RunBuildSurface(state, 1); }
+
 BENCHMARK(BM_BuildSurface)->Apply(ThreadedPhaseArgs);
+BENCHMARK(BM_BuildSurfaceContours)->Apply(ThreadedPhaseArgs);
 
 }  // namespace
 

@@ -9,6 +9,11 @@
 //
 //   HeightQueryBench --benchmark_counters_tabular=true
 //
+// BM_BuildThreads builds on 1 thread, on 8 and on all cores, on the terrains of
+// 161,000 and 10^6 faces and on a fan of 161,000 slivers from a far vertex (a tree
+// that meets its reference budget, as a build with an insert point far out of the
+// site makes); see its counters below.
+//
 // Counters: MB is the memory held by the built query (patches, nodes, items);
 // depth and leafItems (mean items per leaf) describe the tree; nodeBudget and
 // refBudget are the shares of the tree's budget that its nodes and leaf
@@ -18,13 +23,16 @@
 // differ (must be 0).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "bench/fixtures/BenchCounters.h"
 #include "bench/fixtures/GridTerrain.h"
 #include "bench/fixtures/TerrainFixture.h"
 #include "engine/GeometryHelpers.h"
@@ -223,6 +231,75 @@ void BM_BuildMesh(benchmark::State& state) {
     TreeCounters(state, m.query);
 }
 
+// Long slivers from one far vertex to a line of points: the tree over them runs into
+// its reference budget (every sliver crosses every level's nodes), as the terrain of
+// an insert point far out of the site does.
+std::unique_ptr<Mesh> MakeFan(int blades) {
+    auto mesh = std::make_unique<Mesh>();
+    mesh->setNumVerts(blades + 2);
+    mesh->setNumFaces(blades);
+    mesh->setVert(0, 4.0e9f, 0.0f, 0.0f);
+    for (int i = 0; i <= blades; ++i)
+        mesh->setVert(i + 1, std::sin(0.37f * i) * 400.0f, float(i) * 0.007f, std::cos(0.11f * i));
+    for (int i = 0; i < blades; ++i)
+        mesh->faces[i].setVerts(0, DWORD(i + 1), DWORD(i + 2));
+    return mesh;
+}
+
+// Build on 1 thread, 8 and all cores (0), on the jittered terrain (`faces`) or the
+// fan (`fan` 1); counters faces per second and speedup over the one-thread run,
+// identical 1 when the tree (shape, leaves) and patches equal the one-thread build's.
+void BM_BuildThreads(benchmark::State& state) {
+    const int faces = static_cast<int>(state.range(0));
+    const bool fan = state.range(1) != 0;
+    const int threads = ThreadsArg(state.range(2));
+    static std::map<std::pair<int, bool>, std::unique_ptr<Mesh>> meshes;
+    static std::map<std::pair<int, bool>, std::unique_ptr<HeightQuery>> serial;
+    static std::map<std::pair<int, bool>, double> serialSeconds;
+    auto& mesh = meshes[{faces, fan}];
+    if (!mesh) mesh = fan ? MakeFan(faces) : MakeGridTerrain(GridCellsFor(faces));
+    double total = 0.0;
+    HeightQuery q;
+    q.threads = threads;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        q.Build(*mesh);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double seconds =
+        total / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    auto& one = serial[{faces, fan}];
+    if (threads == 1) {
+        one = std::make_unique<HeightQuery>();
+        one->threads = 1;
+        one->Build(*mesh);
+        serialSeconds[{faces, fan}] = seconds;
+    }
+    bool identical = one != nullptr;
+    if (one) {
+        const HeightQueryStats a = q.Stats(), b = one->Stats();
+        identical = a.nodes == b.nodes && a.leaves == b.leaves && a.itemRefs == b.itemRefs &&
+                    a.maxDepth == b.maxDepth && a.budgetReached == b.budgetReached &&
+                    std::memcmp(q.Patches(), one->Patches(),
+                                sizeof(CubicPatch) * size_t(q.PatchCount())) == 0;
+        std::mt19937 rng(9);
+        std::uniform_real_distribution<float> in(0.0f, 1.0f);
+        for (int k = 0; k < 20000 && identical; ++k) {
+            const Point2 p =
+                a.rootBox.pmin + MakePoint2(in(rng) * (a.rootBox.pmax.x - a.rootBox.pmin.x),
+                                            in(rng) * (a.rootBox.pmax.y - a.rootBox.pmin.y));
+            const auto x = q.LeafFaces(p), y = one->LeafFaces(p);
+            identical = std::equal(x.begin(), x.end(), y.begin(), y.end());
+        }
+    }
+    TreeCounters(state, q);
+    state.counters["threads"] = threads;
+    state.counters["facesPerSecond"] = q.PatchCount() / seconds;
+    state.counters["speedup"] =
+        serialSeconds.count({faces, fan}) ? serialSeconds[{faces, fan}] / seconds : 0.0;
+    state.counters["identical"] = identical ? 1 : 0;
+}
+
 constexpr int kSizes[] = {10000, 100000, 700000, 1000000};
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -231,6 +308,12 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Build)->Apply(Sizes)->Iterations(3);
+BENCHMARK(BM_BuildThreads)
+    ->ArgsProduct({{161000, 1000000}, {0}, {1, 8, 0}})
+    ->ArgsProduct({{161000}, {1}, {1, 8, 0}})
+    ->ArgNames({"faces", "fan", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_QueryRandom)->Apply(Sizes);
 BENCHMARK(BM_QueryScanline)->Apply(Sizes);
 BENCHMARK(BM_PointerTreeRandom)->Arg(10000)->Arg(700000)->Unit(benchmark::kMillisecond);

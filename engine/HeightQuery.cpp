@@ -12,10 +12,15 @@
 #include "engine/HeightQuery.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 #include "engine/GeometryHelpers.h"
 #include "engine/ThreadTeam.h"
@@ -34,14 +39,31 @@ constexpr int64_t kNodesPerPatch = 8;
 constexpr int64_t kNodesBase = 65536;
 constexpr int64_t kRefsPerPatch = 64;
 constexpr int64_t kRefsBase = 65536;
-// Meshes of fewer faces are built on the calling thread alone; larger ones with the
-// host's worker threads (WorkerThreadCount), in chunks of faces or items.
-constexpr int64_t kParallelPatches = 20000;
-constexpr size_t kChunkItems = 4096;
 // The flat arrays index nodes and references with int32.
 constexpr int64_t kBudgetCap = int64_t(1) << 30;
 // Levels resolved through the jump table at most: 4^11 entries, 32 MiB.
 constexpr int32_t kJumpDepthCap = 11;
+// Meshes below this many faces build on the calling thread alone.
+constexpr int32_t kParallelFaces = 16384;
+// Items per share of the overlap tests, and per batch of a level's nodes.
+constexpr int32_t kChunkItems = 2048;
+constexpr size_t kBatchItems = 1 << 18;
+
+// Runs body(begin, end) over ranges of [0, count) on the team (or the caller),
+// ranges of at least `grain` indices.
+template <class Body>
+void ForRanges(ThreadTeam* team, int32_t count, Body&& body, int32_t grain = 4096) {
+    if (count <= 0) return;
+    if (!team || team->Size() == 1 || count <= grain) {
+        body(0, count);
+        return;
+    }
+    const int32_t ranges = std::min<int32_t>((count + grain - 1) / grain, team->Size() * 8);
+    team->Run(ranges, [&](int r) {
+        body(static_cast<int32_t>(static_cast<int64_t>(count) * r / ranges),
+             static_cast<int32_t>(static_cast<int64_t>(count) * (r + 1) / ranges));
+    });
+}
 
 bool IsFinitePoint(const Point3& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
@@ -180,6 +202,138 @@ bool CubicPatch::Overlaps(const FBox2& box) const {
     return false;
 }
 
+#if defined(__SSE2__) || defined(_M_X64)
+namespace {
+
+// Four boxes side by side, one per vector lane.
+struct Boxes4 {
+    __m128 lox, loy, hix, hiy;
+    explicit Boxes4(const FBox2 b[4])
+        : lox(_mm_setr_ps(b[0].pmin.x, b[1].pmin.x, b[2].pmin.x, b[3].pmin.x)),
+          loy(_mm_setr_ps(b[0].pmin.y, b[1].pmin.y, b[2].pmin.y, b[3].pmin.y)),
+          hix(_mm_setr_ps(b[0].pmax.x, b[1].pmax.x, b[2].pmax.x, b[3].pmax.x)),
+          hiy(_mm_setr_ps(b[0].pmax.y, b[1].pmax.y, b[2].pmax.y, b[3].pmax.y)) {}
+};
+
+inline __m128 Ge(__m128 a, __m128 b) {
+    return _mm_cmpge_ps(a, b);
+}
+inline __m128 Le(__m128 a, __m128 b) {
+    return _mm_cmple_ps(a, b);
+}
+inline __m128 Positive(__m128 a) {
+    return _mm_cmpgt_ps(a, _mm_setzero_ps());
+}
+inline __m128 Splat(float v) {
+    return _mm_set1_ps(v);
+}
+
+// CubicPatch::Overlaps against the four boxes, lane by lane, with the very float
+// operations of the scalar tests (the differences and products that several tests
+// share are taken once: the same operands give the same bits), so every lane
+// decides as Overlaps does. The comparisons are false for NaN, as the scalar ones.
+unsigned Overlaps4(const CubicPatch& p, const Boxes4& b) {
+    const __m128 zero = _mm_setzero_ps();
+    __m128 hit = zero;
+    // A corner in the box (FBox2::Contains).
+    for (const Point2& c : p.corners) {
+        const __m128 cx = Splat(c.x), cy = Splat(c.y);
+        hit = _mm_or_ps(hit, _mm_and_ps(_mm_and_ps(Ge(cx, b.lox), Le(cx, b.hix)),
+                                        _mm_and_ps(Ge(cy, b.loy), Le(cy, b.hiy))));
+    }
+    // A box corner in the triangle (CubicPatch::Contains): s >= 0, t >= 0 and
+    // s + t <= 1 with the sum in double. The float sum decides that last test
+    // unless it comes out exactly 1 (or not a number): below 1 the exact sum is
+    // below 1, above 1 it exceeds 1 by more than the double's rounding.
+    const Matrix2& m = p.inverse;
+    const __m128 sxLo = _mm_mul_ps(b.lox, Splat(m.m[0].x)),
+                 sxHi = _mm_mul_ps(b.hix, Splat(m.m[0].x));
+    const __m128 syLo = _mm_mul_ps(b.loy, Splat(m.m[1].x)),
+                 syHi = _mm_mul_ps(b.hiy, Splat(m.m[1].x));
+    const __m128 txLo = _mm_mul_ps(b.lox, Splat(m.m[0].y)),
+                 txHi = _mm_mul_ps(b.hix, Splat(m.m[0].y));
+    const __m128 tyLo = _mm_mul_ps(b.loy, Splat(m.m[1].y)),
+                 tyHi = _mm_mul_ps(b.hiy, Splat(m.m[1].y));
+    const __m128 s2 = Splat(m.m[2].x), t2 = Splat(m.m[2].y), one = Splat(1.0f);
+    auto contains = [&](__m128 sx, __m128 sy, __m128 tx, __m128 ty) {
+        const __m128 st = _mm_add_ps(_mm_add_ps(sx, sy), s2);
+        const __m128 tt = _mm_add_ps(_mm_add_ps(tx, ty), t2);
+        const __m128 both = _mm_and_ps(Ge(st, zero), Ge(tt, zero));
+        const __m128 sum = _mm_add_ps(st, tt);
+        const __m128 below = _mm_cmplt_ps(sum, one);
+        const __m128 open = _mm_andnot_ps(_mm_or_ps(below, _mm_cmpgt_ps(sum, one)), both);
+        if (_mm_movemask_ps(open) == 0) return _mm_and_ps(both, below);
+        const __m128d d1 = _mm_set1_pd(1.0);
+        const __m128d lowSum = _mm_add_pd(_mm_cvtps_pd(st), _mm_cvtps_pd(tt));
+        const __m128d highSum =
+            _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(st, st)), _mm_cvtps_pd(_mm_movehl_ps(tt, tt)));
+        const __m128 sumIn =
+            _mm_shuffle_ps(_mm_castpd_ps(_mm_cmple_pd(lowSum, d1)),
+                           _mm_castpd_ps(_mm_cmple_pd(highSum, d1)), _MM_SHUFFLE(2, 0, 2, 0));
+        return _mm_and_ps(both, sumIn);
+    };
+    hit = _mm_or_ps(hit, contains(sxLo, syLo, txLo, tyLo)); // minimum
+    hit = _mm_or_ps(hit, contains(sxHi, syHi, txHi, tyHi)); // maximum
+    hit = _mm_or_ps(hit, contains(sxLo, syHi, txLo, tyHi)); // (minimum.x, maximum.y)
+    hit = _mm_or_ps(hit, contains(sxHi, syLo, txHi, tyLo)); // (maximum.x, minimum.y)
+    // A triangle edge crossing a box diagonal (SegmentsCross, its LeftOf tests):
+    // the first diagonal runs from (lo.x, hi.y) to (hi.x, lo.y), the second from lo
+    // to hi. Each triangle corner against each diagonal line:
+    const __m128 dx = _mm_sub_ps(b.hix, b.lox);
+    const __m128 dy1 = _mm_sub_ps(b.loy, b.hiy), dy2 = _mm_sub_ps(b.hiy, b.loy);
+    __m128 side1[3], side2[3];
+    for (int k = 0; k < 3; ++k) {
+        const __m128 cx = _mm_sub_ps(Splat(p.corners[k].x), b.lox);
+        side1[k] = Positive(_mm_sub_ps(_mm_mul_ps(dx, _mm_sub_ps(Splat(p.corners[k].y), b.hiy)),
+                                       _mm_mul_ps(dy1, cx)));
+        side2[k] = Positive(_mm_sub_ps(_mm_mul_ps(dx, _mm_sub_ps(Splat(p.corners[k].y), b.loy)),
+                                       _mm_mul_ps(dy2, cx)));
+    }
+    // ... and the box corners against each edge's line.
+    for (int k = 0; k < 3; ++k) {
+        const Point2& a = p.corners[k];
+        const Point2& e = p.corners[(k + 1) % 3];
+        const __m128 ex = Splat(e.x - a.x), ey = Splat(e.y - a.y);
+        const __m128 ax = Splat(a.x), ay = Splat(a.y);
+        const __m128 wxLo = _mm_mul_ps(ey, _mm_sub_ps(b.lox, ax)),
+                     wxHi = _mm_mul_ps(ey, _mm_sub_ps(b.hix, ax));
+        const __m128 wyLo = _mm_mul_ps(ex, _mm_sub_ps(b.loy, ay)),
+                     wyHi = _mm_mul_ps(ex, _mm_sub_ps(b.hiy, ay));
+        const __m128 atLoHi = Positive(_mm_sub_ps(wyHi, wxLo)),
+                     atHiLo = Positive(_mm_sub_ps(wyLo, wxHi));
+        const __m128 atLo = Positive(_mm_sub_ps(wyLo, wxLo)),
+                     atHi = Positive(_mm_sub_ps(wyHi, wxHi));
+        const int j = (k + 1) % 3;
+        hit =
+            _mm_or_ps(hit, _mm_and_ps(_mm_xor_ps(atLoHi, atHiLo), _mm_xor_ps(side1[k], side1[j])));
+        hit = _mm_or_ps(hit, _mm_and_ps(_mm_xor_ps(atLo, atHi), _mm_xor_ps(side2[k], side2[j])));
+    }
+    return static_cast<unsigned>(_mm_movemask_ps(hit));
+}
+
+} // namespace
+#else
+namespace {
+
+struct Boxes4 {
+    const FBox2* boxes;
+    explicit Boxes4(const FBox2 b[4]) : boxes(b) {}
+};
+
+unsigned Overlaps4(const CubicPatch& p, const Boxes4& b) {
+    unsigned mask = 0;
+    for (int k = 0; k < 4; ++k)
+        if (p.Overlaps(b.boxes[k])) mask |= 1u << k;
+    return mask;
+}
+
+} // namespace
+#endif
+
+unsigned CubicPatch::OverlapsFour(const FBox2 boxes[4]) const {
+    return Overlaps4(*this, Boxes4(boxes));
+}
+
 // ---------------------------------------------------------------------------
 // QuadNode
 
@@ -258,77 +412,67 @@ void HeightQuery::BuildUnguarded(const Mesh& mesh) {
         std::max(0, std::min(mesh.getNumVerts(), static_cast<int32_t>(mesh.verts.size())));
     const Point3* verts = mesh.verts.data();
     patchCount = faceCount;
-
-    // A large mesh is built with the host's worker threads: what each face gets
-    // (its test, normal and patch) and every overlap test of the tree do not
-    // depend on other faces; everything that does (the vertex normals' sums, the
-    // order of the tree's items, the budget) stays on this thread in face order.
-    const int threads = faceCount >= kParallelPatches ? std::max(1, WorkerThreadCount()) : 1;
+    // A large mesh is built on a team: what each face gets (its test, normal and
+    // patch) and every overlap test of the tree do not depend on other faces;
+    // everything that does (the vertex normals' sums, the order of the tree's
+    // items, the budget) stays on this thread in face order.
+    const int threadCount = threads > 0 ? threads : WorkerThreadCount();
     std::unique_ptr<ThreadTeam> team;
-    if (threads > 1) team = std::make_unique<ThreadTeam>(threads);
-    auto eachFace = [&](auto&& body) {
-        const size_t faces = static_cast<size_t>(faceCount);
-        auto chunk = [&](int c) {
-            const size_t begin = static_cast<size_t>(c) * kChunkItems;
-            const size_t end = std::min(faces, begin + kChunkItems);
-            for (size_t f = begin; f < end; ++f) body(static_cast<int32_t>(f));
-        };
-        const int chunks = static_cast<int>((faces + kChunkItems - 1) / kChunkItems);
-        if (team) {
-            team->Run(chunks, chunk);
-        } else {
-            for (int c = 0; c < chunks; ++c) chunk(c);
-        }
-    };
+    if (threadCount > 1 && faceCount >= kParallelFaces) team = std::make_unique<ThreadTeam>(threadCount);
 
     // A face is usable when its corners exist, are finite and span XY area. An
     // unusable face would answer NaN everywhere (its frame has no inverse), pass
     // every overlap test and drive the quadtree to depth 16 everywhere.
     inTree.assign(static_cast<size_t>(faceCount), 0);
-    std::vector<Point3> faceNormals(static_cast<size_t>(faceCount));
-    eachFace([&](int32_t f) {
-        const Face& face = mesh.faces[static_cast<size_t>(f)];
-        if (face.v[0] >= DWORD(vertCount) || face.v[1] >= DWORD(vertCount) ||
-            face.v[2] >= DWORD(vertCount))
-            return;
-        const Point3& p0 = verts[face.v[0]];
-        const Point3& p1 = verts[face.v[1]];
-        const Point3& p2 = verts[face.v[2]];
-        if (!IsFinitePoint(p0) || !IsFinitePoint(p1) || !IsFinitePoint(p2)) return;
-        if (!CubicPatch::IsFinite(CubicPatch::FrameInverse(
-                MakePoint2(p0.x, p0.y), MakePoint2(p1.x, p1.y), MakePoint2(p2.x, p2.y))))
-            return;
-        inTree[static_cast<size_t>(f)] = 1;
-        faceNormals[static_cast<size_t>(f)] = Normalize((p1 - p0) ^ (p2 - p0));
+    std::vector<Point3> unit(static_cast<size_t>(faceCount));
+    ForRanges(team.get(), faceCount, [&](int32_t begin, int32_t end) {
+        for (int32_t f = begin; f < end; ++f) {
+            const Face& face = mesh.faces[static_cast<size_t>(f)];
+            if (face.v[0] >= DWORD(vertCount) || face.v[1] >= DWORD(vertCount) ||
+                face.v[2] >= DWORD(vertCount))
+                continue;
+            const Point3& p0 = verts[face.v[0]];
+            const Point3& p1 = verts[face.v[1]];
+            const Point3& p2 = verts[face.v[2]];
+            if (!IsFinitePoint(p0) || !IsFinitePoint(p1) || !IsFinitePoint(p2)) continue;
+            if (!CubicPatch::IsFinite(CubicPatch::FrameInverse(
+                    MakePoint2(p0.x, p0.y), MakePoint2(p1.x, p1.y), MakePoint2(p2.x, p2.y))))
+                continue;
+            inTree[static_cast<size_t>(f)] = 1;
+            unit[static_cast<size_t>(f)] = Normalize((p1 - p0) ^ (p2 - p0));
+        }
     });
+    // The sums in face order: their rounding depends on it.
     std::vector<Point3> normals(static_cast<size_t>(vertCount), Point3(0.0f, 0.0f, 0.0f));
     for (int32_t f = 0; f < faceCount; ++f) {
         if (!inTree[static_cast<size_t>(f)]) continue;
         const Face& face = mesh.faces[static_cast<size_t>(f)];
-        const Point3& n = faceNormals[static_cast<size_t>(f)];
+        const Point3& n = unit[static_cast<size_t>(f)];
         normals[face.v[0]] += n;
         normals[face.v[1]] += n;
         normals[face.v[2]] += n;
     }
-    std::vector<Point3>().swap(faceNormals);
+    std::vector<Point3>().swap(unit);
 
     patches.assign(static_cast<size_t>(faceCount), CubicPatch{});
-    eachFace([&](int32_t f) {
-        if (!inTree[static_cast<size_t>(f)]) return;
-        const Face& face = mesh.faces[static_cast<size_t>(f)];
-        CubicPatch& patch = patches[static_cast<size_t>(f)];
-        patch.Build(verts[face.v[0]], verts[face.v[1]], verts[face.v[2]], normals[face.v[0]],
-                    normals[face.v[1]], normals[face.v[2]]);
-        // Heights near the float limit overflow a control (the edge controls carry
-        // a factor 3): such a patch would answer infinities or NaN.
-        if (!std::all_of(std::begin(patch.controls), std::end(patch.controls),
-                         [](float c) { return std::isfinite(c); }))
-            inTree[static_cast<size_t>(f)] = 0;
+    ForRanges(team.get(), faceCount, [&](int32_t begin, int32_t end) {
+        for (int32_t f = begin; f < end; ++f) {
+            if (!inTree[static_cast<size_t>(f)]) continue;
+            const Face& face = mesh.faces[static_cast<size_t>(f)];
+            CubicPatch& patch = patches[static_cast<size_t>(f)];
+            patch.Build(verts[face.v[0]], verts[face.v[1]], verts[face.v[2]], normals[face.v[0]],
+                        normals[face.v[1]], normals[face.v[2]]);
+            // Heights near the float limit overflow a control (the edge controls
+            // carry a factor 3): such a patch would answer infinities or NaN.
+            if (!std::all_of(std::begin(patch.controls), std::end(patch.controls),
+                             [](float c) { return std::isfinite(c); }))
+                inTree[static_cast<size_t>(f)] = 0;
+        }
     });
+    std::vector<Point3>().swap(normals);
     std::vector<int32_t> treeFaces;
     for (int32_t f = 0; f < faceCount; ++f)
         if (inTree[static_cast<size_t>(f)]) treeFaces.push_back(f);
-    std::vector<Point3>().swap(normals);
 
     FBox2 box(MakePoint2(1e30f, 1e30f), MakePoint2(-1e30f, -1e30f));
     for (int32_t i = 0; i < vertCount; ++i)
@@ -336,7 +480,6 @@ void HeightQuery::BuildUnguarded(const Mesh& mesh) {
     rootBox = box;
 
     BuildTree(std::move(treeFaces), team.get());
-    team.reset();
     BuildJumpTable();
 }
 
@@ -346,141 +489,239 @@ void HeightQuery::BuildUnguarded(const Mesh& mesh) {
 // depth first with the four children of a node side by side: every subtree lies in
 // one stretch of the array, so the last levels of a descent below the jump table
 // read neighbouring cache lines.
+//
+// A level's nodes are decided in order, in batches: the overlap tests of a batch
+// (the costly part) run on the team, the budget decisions then follow the serial
+// order exactly. Near the reference budget the tests of a node stop once its
+// children hold more references than the budget leaves it: its split is refused
+// either way, and the count found so far proves it.
 void HeightQuery::BuildTree(std::vector<int32_t>&& treeFaces, ThreadTeam* team) {
     const int64_t treePatches = static_cast<int64_t>(treeFaces.size());
     nodeBudget = std::min(kNodesPerPatch * treePatches + kNodesBase, kBudgetCap);
     refBudget = std::min(kRefsPerPatch * treePatches + kRefsBase, kBudgetCap);
     budgetReached = false;
 
+    // Nodes breadth first, a level's side by side. The items of the open level lie
+    // in `level` (node by node), those of the next in `next`; a node that stays a
+    // leaf moves its items to `kept`, level by level. Items are face numbers in face
+    // order.
     struct BuildNode {
         FBox2 box;
-        int32_t firstChild;          // index of child 0 in `tree`; -1 in a leaf
-        std::vector<int32_t> items;  // face numbers in face order; empty once split
+        int32_t firstChild; // index of child 0 in `tree`; -1 in a leaf
+        int32_t count;      // items
+        int64_t begin;      // first item: in `level` while open, in `kept` once a leaf
     };
-    std::deque<BuildNode> tree;  // breadth first; a level's nodes side by side
-    tree.push_back(BuildNode{rootBox, -1, std::move(treeFaces)});
+    std::vector<BuildNode> tree{BuildNode{rootBox, -1, static_cast<int32_t>(treePatches), 0}};
+    std::vector<int32_t> level = std::move(treeFaces), next, kept;
     int64_t refs = treePatches;  // references held by the leaves and the open level
 
-    // The overlap tests of a split are nearly the whole cost of the build and
-    // independent of each other, so for a large tree they run on a team of threads,
-    // in chunks of a node's items: every item gets a mask of the children it
-    // overlaps, every chunk its count per child. The splits, with the budget, are
-    // then decided node by node in order exactly as without the team, and the
-    // children of the nodes that split are filled chunk by chunk, each chunk at
-    // its place, so they hold their items in face order.
-    auto run = [&](size_t count, auto&& body) {
-        if (team) {
-            team->Run(static_cast<int>(count), body);
-        } else {
-            for (size_t c = 0; c < count; ++c) body(static_cast<int>(c));
+    // Per candidate of a batch (a node the split rule would split): its child boxes,
+    // the overlap bits of its items (bit k: child k) and its children's counts.
+    struct Candidate {
+        size_t node;
+        FBox2 childBox[4];
+        size_t maskBegin; // its items' bits in `masks`
+        int64_t childCount[4];
+        int64_t limit; // more child references than this refuse the split
+        bool tested;   // masks and counts computed
+        bool over;     // tests stopped once more than `limit` were found
+        int64_t ChildRefs() const {
+            return childCount[0] + childCount[1] + childCount[2] + childCount[3];
         }
     };
+    std::vector<Candidate> batch;
+    std::vector<uint8_t> masks;
+    std::unique_ptr<std::atomic<int64_t>[]> found; // per candidate: references found so far
     struct Chunk {
-        size_t node;       // the node's place in `splitting`
-        size_t begin, end; // its items
-        int64_t count[4];  // items overlapping each child
-        size_t at[4];      // where they go in the child's items
+        size_t candidate;
+        int32_t begin, end; // item range within the candidate
+        int64_t value[4];   // the range's counts per child
+        bool skipped;       // not tested: its candidate was already over its limit
     };
-    std::vector<size_t> splitting;           // the level's nodes the rule splits
-    std::vector<size_t> firstChunk;          // per such node, its first chunk
-    std::vector<int32_t> splitInto;          // per such node, its first child or -1
-    std::vector<std::vector<uint8_t>> masks; // per such node, per item: bit k = child k
     std::vector<Chunk> chunks;
+
+    // The items of the given candidates cut into ranges of about kChunkItems, run(chunk)
+    // on each on the team, then the ranges' values summed into their candidates.
+    auto share = [&](const std::vector<size_t>& which, auto&& run, auto&& add) {
+        chunks.clear();
+        for (size_t c : which) {
+            const int32_t count = tree[batch[c].node].count;
+            for (int32_t b = 0; b < count; b += kChunkItems)
+                chunks.push_back(
+                    Chunk{c, b, std::min(count, b + kChunkItems), {0, 0, 0, 0}, false});
+        }
+        ForRanges(
+            team, static_cast<int32_t>(chunks.size()),
+            [&](int32_t begin, int32_t end) {
+                for (int32_t k = begin; k < end; ++k)
+                    run(chunks[static_cast<size_t>(k)]);
+            },
+            1);
+        for (const Chunk& chunk : chunks)
+            add(batch[chunk.candidate], chunk);
+    };
+    auto overlapTests = [&](Chunk& chunk) {
+        const Candidate& cand = batch[chunk.candidate];
+        std::atomic<int64_t>& sofar = found[chunk.candidate];
+        if (sofar.load(std::memory_order_relaxed) > cand.limit) {
+            chunk.skipped = true;
+            return;
+        }
+        const int32_t* items = level.data() + tree[cand.node].begin;
+        uint8_t* bits = masks.data() + cand.maskBegin;
+        const Boxes4 lanes(cand.childBox);
+        int64_t count[4] = {0, 0, 0, 0};
+        for (int32_t i = chunk.begin; i < chunk.end; ++i) {
+            const unsigned m = Overlaps4(patches[static_cast<size_t>(items[i])], lanes);
+            bits[i] = static_cast<uint8_t>(m);
+            for (int k = 0; k < 4; ++k)
+                count[k] += (m >> k) & 1;
+        }
+        for (int k = 0; k < 4; ++k)
+            chunk.value[k] = count[k];
+        sofar.fetch_add(count[0] + count[1] + count[2] + count[3], std::memory_order_relaxed);
+    };
+    // After the tests of the given candidates, before their counts are added.
+    auto startCounts = [&](const std::vector<size_t>& which) {
+        for (size_t c : which) {
+            batch[c].tested = true;
+            for (int k = 0; k < 4; ++k)
+                batch[c].childCount[k] = 0;
+        }
+    };
+    auto addCounts = [](Candidate& cand, const Chunk& chunk) {
+        for (int k = 0; k < 4; ++k)
+            cand.childCount[k] += chunk.value[k];
+        if (chunk.skipped) {
+            cand.tested = false;
+            cand.over = true;
+        }
+    };
+    auto keep = [&](BuildNode& node) {
+        const int64_t at = static_cast<int64_t>(kept.size());
+        kept.insert(kept.end(), level.begin() + node.begin,
+                    level.begin() + node.begin + node.count);
+        node.begin = at;
+    };
 
     size_t levelBegin = 0;
     for (int32_t depth = 0; levelBegin < tree.size(); ++depth) {
         const size_t levelEnd = tree.size();
-        splitting.clear();
-        firstChunk.clear();
-        chunks.clear();
-        for (size_t i = levelBegin; i < levelEnd; ++i)
-            if (SplitRule(static_cast<int32_t>(tree[i].items.size()), depth))
-                splitting.push_back(i);
-        masks.resize(splitting.size());
-        for (size_t s = 0; s < splitting.size(); ++s) {
-            const size_t count = tree[splitting[s]].items.size();
-            masks[s].assign(count, 0);
-            firstChunk.push_back(chunks.size());
-            for (size_t b = 0; b < count; b += kChunkItems)
-                chunks.push_back(
-                    Chunk{s, b, std::min(count, b + kChunkItems), {0, 0, 0, 0}, {0, 0, 0, 0}});
-        }
-        firstChunk.push_back(chunks.size());
-        run(chunks.size(), [&](int c) {
-            Chunk& chunk = chunks[static_cast<size_t>(c)];
-            const BuildNode& node = tree[splitting[chunk.node]];
-            FBox2 childBox[4];
-            for (int k = 0; k < 4; ++k)
-                childBox[k] = ChildBox(node.box, k);
-            uint8_t* mask = masks[chunk.node].data();
-            for (size_t j = chunk.begin; j < chunk.end; ++j) {
-                const CubicPatch& patch = patches[static_cast<size_t>(node.items[j])];
-                uint8_t m = 0;
+        next.clear();
+        size_t at = levelBegin;
+        while (at < levelEnd) {
+            // A batch: the level's next nodes, of which those the split rule would
+            // split become candidates, up to about kBatchItems items.
+            batch.clear();
+            size_t items = 0;
+            const size_t batchBegin = at;
+            for (; at < levelEnd && (batch.empty() || items < kBatchItems); ++at) {
+                if (!SplitRule(tree[at].count, depth)) continue;
+                Candidate cand{
+                    at, {}, items, {0, 0, 0, 0}, std::numeric_limits<int64_t>::max(), false, false};
                 for (int k = 0; k < 4; ++k)
-                    if (patch.Overlaps(childBox[k])) {
-                        m |= static_cast<uint8_t>(1u << k);
-                        ++chunk.count[k];
-                    }
-                mask[j] = m;
+                    cand.childBox[k] = ChildBox(tree[at].box, k);
+                batch.push_back(cand);
+                items += static_cast<size_t>(tree[at].count);
             }
-        });
+            masks.resize(items);
+            found = std::make_unique<std::atomic<int64_t>[]>(batch.size());
+            for (size_t c = 0; c < batch.size(); ++c)
+                found[c].store(0, std::memory_order_relaxed);
+            const int64_t refsBefore = refs;
 
-        splitInto.assign(splitting.size(), -1);
-        for (size_t s = 0; s < splitting.size(); ++s) {
-            const size_t i = splitting[s];
-            const int32_t count = static_cast<int32_t>(tree[i].items.size());
-            if (static_cast<int64_t>(tree.size()) + 4 > nodeBudget) {
-                budgetReached = true;
-                continue;
+            // The tests, unless no node is left in the budget. Near the reference
+            // budget a candidate's tests stop once it has more references than it
+            // could take with the references as they stand now.
+            if (!batch.empty() && static_cast<int64_t>(tree.size()) + 4 <= nodeBudget) {
+                std::vector<size_t> all(batch.size());
+                for (size_t c = 0; c < batch.size(); ++c)
+                    all[c] = c;
+                if (refs + 3 * static_cast<int64_t>(items) > refBudget)
+                    for (Candidate& cand : batch)
+                        cand.limit = refBudget - refs + tree[cand.node].count;
+                startCounts(all);
+                share(all, overlapTests, addCounts);
             }
-            int64_t childCount[4] = {0, 0, 0, 0};
-            for (size_t c = firstChunk[s]; c < firstChunk[s + 1]; ++c)
-                for (int k = 0; k < 4; ++k) {
-                    chunks[c].at[k] = static_cast<size_t>(childCount[k]);
-                    childCount[k] += chunks[c].count[k];
+
+            // The decisions, in order, as the serial rule takes them.
+            std::vector<size_t> split;
+            for (size_t c = 0; c < batch.size(); ++c) {
+                Candidate& cand = batch[c];
+                const int64_t count = tree[cand.node].count;
+                if (static_cast<int64_t>(tree.size()) + 4 > nodeBudget) {
+                    budgetReached = true;
+                    continue;
                 }
-            const int64_t childRefs = childCount[0] + childCount[1] + childCount[2] + childCount[3];
-            if (refs - count + childRefs > refBudget) {
-                budgetReached = true;
-                continue;
+                if (!cand.tested) {
+                    // Its children hold more than the limit set with fewer
+                    // references than there are now: refused as the full count
+                    // would be.
+                    if (cand.over && refs >= refsBefore) {
+                        budgetReached = true;
+                        continue;
+                    }
+                    cand.limit = std::numeric_limits<int64_t>::max();
+                    found[c].store(0, std::memory_order_relaxed);
+                    startCounts({c});
+                    share({c}, overlapTests, addCounts);
+                }
+                if (refs - count + cand.ChildRefs() > refBudget) {
+                    budgetReached = true;
+                    continue;
+                }
+                refs += cand.ChildRefs() - count;
+                tree[cand.node].firstChild = static_cast<int32_t>(tree.size());
+                for (int k = 0; k < 4; ++k) {
+                    tree.push_back(BuildNode{cand.childBox[k], -1,
+                                             static_cast<int32_t>(cand.childCount[k]),
+                                             static_cast<int64_t>(next.size())});
+                    next.resize(next.size() + static_cast<size_t>(cand.childCount[k]));
+                }
+                split.push_back(c);
             }
-            refs += childRefs - count;
-            splitInto[s] = static_cast<int32_t>(tree.size());
-            tree[i].firstChild = splitInto[s];
-            for (int k = 0; k < 4; ++k)
-                tree.push_back(BuildNode{ChildBox(tree[i].box, k), -1,
-                                         std::vector<int32_t>(static_cast<size_t>(childCount[k]))});
+            // The children's items, in face order.
+            ForRanges(
+                team, static_cast<int32_t>(split.size()),
+                [&](int32_t begin, int32_t end) {
+                    for (int32_t s = begin; s < end; ++s) {
+                        const Candidate& cand = batch[split[static_cast<size_t>(s)]];
+                        const BuildNode& parent = tree[cand.node];
+                        const int32_t* items = level.data() + parent.begin;
+                        const uint8_t* bits = masks.data() + cand.maskBegin;
+                        int32_t* out[4];
+                        for (int k = 0; k < 4; ++k)
+                            out[k] = next.data() +
+                                     tree[static_cast<size_t>(parent.firstChild) + k].begin;
+                        for (int32_t i = 0; i < parent.count; ++i)
+                            for (int k = 0; k < 4; ++k)
+                                if (bits[i] & (1u << k)) *out[k]++ = items[i];
+                    }
+                },
+                1);
+            // This batch's nodes that stay leaves keep their items.
+            for (size_t i = batchBegin; i < at; ++i)
+                if (tree[i].firstChild < 0) keep(tree[i]);
         }
-        run(chunks.size(), [&](int c) {
-            const Chunk& chunk = chunks[static_cast<size_t>(c)];
-            const int32_t first = splitInto[chunk.node];
-            if (first < 0) return;
-            const BuildNode& node = tree[splitting[chunk.node]];
-            const uint8_t* mask = masks[chunk.node].data();
-            int32_t* out[4];
-            for (int k = 0; k < 4; ++k)
-                out[k] = tree[static_cast<size_t>(first + k)].items.data() + chunk.at[k];
-            for (size_t j = chunk.begin; j < chunk.end; ++j)
-                for (int k = 0; k < 4; ++k)
-                    if (mask[j] & (1u << k)) *out[k]++ = node.items[j];
-        });
-        for (size_t s = 0; s < splitting.size(); ++s)
-            if (splitInto[s] >= 0) std::vector<int32_t>().swap(tree[splitting[s]].items);
+        std::swap(level, next);
         levelBegin = levelEnd;
     }
+    std::vector<int32_t>().swap(level);
+    std::vector<int32_t>().swap(next);
 
     nodes.reserve(tree.size());
-    leafItems.reserve(static_cast<size_t>(refs));
+    leafItems.reserve(kept.size());
     struct Layout {
         HeightQuery& q;
-        std::deque<BuildNode>& tree;
+        const std::vector<BuildNode>& tree;
+        const std::vector<int32_t>& kept;
         void Lay(size_t from, size_t index) {
-            BuildNode& node = tree[from];
+            const BuildNode& node = tree[from];
             if (node.firstChild < 0) {
                 q.nodes[index].first = static_cast<int32_t>(q.leafItems.size());
-                q.nodes[index].count = static_cast<int32_t>(node.items.size());
-                q.leafItems.insert(q.leafItems.end(), node.items.begin(), node.items.end());
-                std::vector<int32_t>().swap(node.items);
+                q.nodes[index].count = node.count;
+                q.leafItems.insert(q.leafItems.end(), kept.begin() + node.begin,
+                                   kept.begin() + node.begin + node.count);
                 return;
             }
             const size_t block = q.nodes.size();
@@ -493,7 +734,7 @@ void HeightQuery::BuildTree(std::vector<int32_t>&& treeFaces, ThreadTeam* team) 
         }
     };
     nodes.push_back(FlatNode{BoxCentre(rootBox), 0, 0});
-    Layout{*this, tree}.Lay(0, 0);
+    Layout{*this, tree, kept}.Lay(0, 0);
 }
 
 // The table's depth: as deep as the tree, but with no more entries than twice the

@@ -130,6 +130,10 @@ public:
     // The quadtree's assignment test: a corner in the box, a box corner in the
     // triangle, or a triangle edge crossing a box diagonal.
     bool Overlaps(const FBox2& box) const;
+    // Overlaps for four boxes at once: bit k is Overlaps(boxes[k]), bit for bit
+    // (the same float operations, four boxes side by side in vector lanes where
+    // the processor has them).
+    unsigned OverlapsFour(const FBox2 boxes[4]) const;
 
     // The inverse of the XY frame of p0, p1, p2 as `Build` stores it.
     static Matrix2 FrameInverse(const Point2& p0, const Point2& p1, const Point2& p2);
@@ -198,9 +202,9 @@ public:
 
     // Releases what was built and builds patches and quadtree from the mesh (read
     // only). Never throws; on exhausted memory the query is left empty. A mesh of
-    // many faces has the tree's overlap tests run on the host's worker threads
-    // (platform/core/WorkerThreads.h); the query built does not depend on their
-    // number.
+    // many faces is built on `threads` threads (by default the host's worker
+    // threads, platform/core/WorkerThreads.h); the patches, the tree and every
+    // answer do not depend on their number.
     void Build(const Mesh& mesh);
     // Writes the height at p into out if a patch contains p; otherwise leaves it.
     void Query(const Point2& p, float& out) const;
@@ -225,6 +229,10 @@ public:
     // budget; and every path through the jump table lands where the descent lands.
     // Returns false at the first violation. Costs about one build.
     bool CheckConsistency() const;
+
+    // Threads Build may use; 0 (the default) takes the host's worker thread count
+    // at the time of the build.
+    int threads = 0;
 
 private:
     struct FlatNode {

@@ -34,8 +34,8 @@ constexpr TimeValue kTime0 = 0;
 constexpr float kDegToRad = 0.01745329238474369f;
 // Below this |D x T| a corner counts as straight (single-precision 1e-4).
 constexpr float kStraightCorner = 9.999999747378752e-05f;
-// Tile size the global projection takes for a "Width" of exactly 0, and the least
-// "UVW_width" a strip takes, so that 2 / width stays finite.
+// Tile size the global projection takes for a "Width" of exactly 0, and the width
+// whose scale a strip takes where 2 / "UVW_width" is not finite.
 constexpr float kMinWidth = 0.001f;
 
 int ReadInt(IParamBlock2* pb, ParamID id, int tab, int fallback) {
@@ -59,7 +59,14 @@ INode* ReadNode(IParamBlock2* pb, ParamID id, int tab) {
     return v;
 }
 
-float StripWidth(float width) { return width < kMinWidth ? kMinWidth : width; }
+// The strip scale 1 / (width / 2), half a strip width to one unit of texture
+// space. Only where that is not finite (a width of 0, or one so small that 2 / width
+// overflows) the scale of the least width is taken; any other width, however small,
+// maps with its own scale, and the outline always offsets by the given width.
+float StripScale(float halfWidth) {
+    const float sw = 1.0f / halfWidth;
+    return std::isfinite(sw) ? sw : 1.0f / static_cast<float>(kMinWidth / 2.0);
+}
 
 // The node's object evaluated at time 0, when it can become a generic shape; null
 // otherwise (such an entry adds nothing, not even a channel).
@@ -357,7 +364,7 @@ void MapEntry(IParamBlock2* pb, int i, MNMesh& mm, StripMapper& strips, const Ma
               PolyShape& outline) {
     INode* node = ReadNode(pb, kUvwNode, i);
     const int ch = ReadInt(pb, kMapCh, i, -1);
-    const float width = StripWidth(ReadFloat(pb, kUvwWidth, i));
+    const float width = ReadFloat(pb, kUvwWidth, i);
     const float zone = ReadFloat(pb, kUvwZone, i);
     const float angle = ReadFloat(pb, kUvwAngle, i);
     if (!node) return;
@@ -370,7 +377,7 @@ void MapEntry(IParamBlock2* pb, int i, MNMesh& mm, StripMapper& strips, const Ma
     const Matrix3 ntm = node->GetObjectTM(kTime0);
     const float hw = static_cast<float>(width / 2.0);
     const float hz = static_cast<float>(zone / 2.0);
-    const float sw = 1.0f / hw;
+    const float sw = StripScale(hw);
     const float rot = angle * kDegToRad;
 
     const int numLines = std::min(shape.numLines, static_cast<int>(shape.lines.size()));
@@ -518,7 +525,7 @@ void BuildOutlineShape(IParamBlock2* pb, PolyShape& outline, Object* landObject)
         if (!pb) return;
         for (int i = 0; i < kListSlots; ++i) {
             INode* node = ReadNode(pb, kUvwNode, i);
-            const float width = StripWidth(ReadFloat(pb, kUvwWidth, i));
+            const float width = ReadFloat(pb, kUvwWidth, i);
             const float zone = ReadFloat(pb, kUvwZone, i);
             if (!node) continue;
             Object* obj = EvaluateShapeObject(node);

@@ -26,9 +26,11 @@
 // Degenerate input has a defined outcome: an empty slot, a node whose object is not
 // a shape or converts to no shape adds nothing; a segment of zero XY length (or one
 // whose transform is not finite, as under a singular land transform) claims no
-// face; a "UVW_width" below 0.001 is taken as 0.001, so no coordinate written into
-// the mesh is NaN or infinite for finite input. A two-point open polyline also gets
-// the end of its one segment in its outline polylines, so its outline can be drawn.
+// face; where a "UVW_width" gives no finite strip scale (0, or so small that 2 /
+// width overflows) the strip maps with the scale of a width of 0.001, so no
+// coordinate written into the mesh is NaN or infinite for finite input; its
+// outline's width lines keep the given width (on the line for 0). A two-point open polyline also
+// gets the end of its one segment in its outline polylines, so its outline can be drawn.
 //
 // Cost: face centres are taken once; each segment tests only the faces whose centre
 // lies in its quad's box (a uniform grid over the centres), so the strips cost about

@@ -14,9 +14,12 @@
 // slope is a height change per grid step.
 //
 // Ids: a node that a platform's triangle fills (p0.y < y <= p2.y and, in its row,
-// left edge < x <= right edge) carries the entry's "Platform_ID" in both of the
-// entry's envelopes; every other node its "SlopeUp_ID" (upper) and "SlopeDown_ID"
-// (lower). Edge bands and sweeps change values only.
+// left edge < x <= right edge) carries the entry's "Platform_ID" in an envelope
+// where the plane's value is at least as good as what the edge bands gave it (equal
+// included, as on the platform's own edges); where a band's value is strictly
+// better (on a platform steeper than its slope) the node keeps the slope id. Every
+// other node carries the entry's "SlopeUp_ID" (upper) and "SlopeDown_ID" (lower).
+// Edge bands and sweeps change values only.
 //
 // Grids: n*n entries, row order, index y*n + x, the same nodes as the builder's
 // heights and ids. The last grid row and column are never filled by a triangle or
@@ -95,8 +98,15 @@ public:
     // Adds entry `index` (0 to 199) of the Platforms list to the envelopes, with its
     // two progress phases. False when the entry holds no node (nothing happens);
     // true otherwise, also when the node's object no longer converts to a triangle
-    // mesh (the envelopes then stay as they were).
+    // mesh (the envelopes then stay as they were). On a layer without grids (Init
+    // not called) the entry runs its progress phases, the same calls, and changes
+    // nothing.
     bool BuildPlatform(IParamBlock2* pb, int index);
+    // Whether some entry of the Platforms list has a node whose object converts to
+    // a triangle mesh with a face naming three of its vertices. Without one no
+    // entry can change an envelope: the build then runs the entries on a layer
+    // without grids.
+    static bool YieldsTriangles(IParamBlock2* pb);
     // Clamps heights into [lower, upper] (upper first, then lower, strict tests)
     // and writes the binding ids. heights, ids: n*n, row order.
     void ApplyPlatforms(float* heights, std::int32_t* ids) const;
@@ -108,7 +118,7 @@ public:
     void RasterizeMesh(const Mesh& mesh, Matrix3 tm, int platformId);
     // One world-space triangle: its edge bands, then (when it has XY area) its
     // interior nodes with the plane's height (strict min / max) and platformId
-    // (always, see Ids above).
+    // (where the plane is better or equal, see Ids above).
     void FillTriangle(Point3 p0, Point3 p1, Point3 p2, int platformId);
     // The wedges of edge a-b (grid units) on the nodes within 3 grid steps of it.
     void EdgeSlopes(Point3 a, Point3 b);

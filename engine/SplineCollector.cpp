@@ -1,11 +1,15 @@
 #include "SplineCollector.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "LandParams.h"
+#include "ThreadTeam.h"
 #include "platform/geom/ClassID.h"
 #include "platform/geom/Interval.h"
 #include "platform/geom/Point2.h"
@@ -22,6 +26,18 @@ bool IsFinite(const Point3& p) {
 
 float LengthXY(const Point3& d) {
     return Point2(d.x, d.y).Length();
+}
+
+// Segments per item of SampleEvery's parallel steps.
+constexpr std::int32_t kSegmentChunk = 4096;
+
+// Runs body(item) for item in [0, count) on the team (or the caller).
+template <class Body> void ForItems(ThreadTeam* team, std::int32_t count, Body&& body) {
+    if (team && team->Size() > 1 && count > 1)
+        team->Run(count, body);
+    else
+        for (std::int32_t i = 0; i < count; ++i)
+            body(i);
 }
 
 } // namespace
@@ -125,4 +141,92 @@ std::int32_t SplineCollector::Sample(double s, Point3* out, std::int32_t max) co
         }
     }
     return written;
+}
+
+std::int32_t SplineCollector::SampleEvery(double s, Point3* out, std::int32_t max,
+                                          std::int32_t step, ThreadTeam* team) const {
+    if (max <= 0 || count <= 0 || step < 1) return 0;
+    const std::int32_t chunks = (count + kSegmentChunk - 1) / kSegmentChunk;
+    std::vector<float> length(static_cast<size_t>(count));
+    ForItems(team, chunks, [&](std::int32_t c) {
+        const std::int32_t end = std::min(count, (c + 1) * kSegmentChunk);
+        for (std::int32_t i = c * kSegmentChunk; i < end; ++i)
+            length[static_cast<size_t>(i)] = LengthXY(segments[i].end - segments[i].start);
+    });
+
+    // The running distance after each segment's length is added (its first
+    // sample's distance), and the position of that sample in the sequence; every
+    // subtraction that keeps the distance at or above 0 is exact below the limit.
+    // With a spacing of float precision (as the build's is) and a distance below
+    // 2^28 spacings, acc - s is exact whenever it stays at or above 0; any other
+    // spacing walks every segment sample by sample.
+    const bool floatSpacing = static_cast<double>(static_cast<float>(s)) == s;
+    const double limit = floatSpacing ? 268435456.0 * s : 0.0; // 2^28 spacings
+    std::vector<double> first(static_cast<size_t>(count));
+    std::vector<std::int64_t> start(static_cast<size_t>(count) + 1);
+    double acc = 0.5 * s;
+    std::int64_t position = 0;
+    std::int32_t used = 0; // segments that reach into the first max positions
+    for (; used < count && position < max; ++used) {
+        start[static_cast<size_t>(used)] = position;
+        const float L = length[static_cast<size_t>(used)];
+        if (!(L > 0.0f)) {
+            first[static_cast<size_t>(used)] = -1.0; // no sample
+            continue;
+        }
+        acc = acc + L;
+        first[static_cast<size_t>(used)] = acc;
+        if (!(acc >= 0.0)) continue;
+        if (acc < limit) {
+            // q: the last k with acc - k s >= 0.
+            double q = std::floor(acc / s);
+            while (q > 0.0 && acc - q * s < 0.0)
+                q -= 1.0;
+            while (acc - (q + 1.0) * s >= 0.0)
+                q += 1.0;
+            position += static_cast<std::int64_t>(q) + 1;
+            acc = (acc - q * s) - s;
+        } else {
+            while (acc >= 0.0 && position < max) {
+                ++position;
+                acc = acc - s;
+            }
+        }
+    }
+    start[static_cast<size_t>(used)] = position;
+    const std::int64_t total = std::min<std::int64_t>(position, max);
+
+    // Items of about equal sample counts, each a range of whole segments.
+    const std::int64_t perItem = std::max<std::int64_t>(65536, total / 64 + 1);
+    std::vector<std::int32_t> itemStart{0};
+    for (std::int32_t i = 0; i < used; ++i)
+        if (start[static_cast<size_t>(i)] >= static_cast<std::int64_t>(itemStart.size()) * perItem)
+            itemStart.push_back(i);
+    itemStart.push_back(used);
+    ForItems(team, static_cast<std::int32_t>(itemStart.size()) - 1, [&](std::int32_t item) {
+        for (std::int32_t i = itemStart[static_cast<size_t>(item)];
+             i < itemStart[static_cast<size_t>(item) + 1]; ++i) {
+            const float L = length[static_cast<size_t>(i)];
+            if (!(L > 0.0f)) continue;
+            const Point3 a = segments[i].start;
+            const Point3 dir = (segments[i].end - a) / L;
+            const std::int64_t begin = start[static_cast<size_t>(i)];
+            const std::int64_t end =
+                std::min<std::int64_t>(start[static_cast<size_t>(i) + 1], total);
+            const double d0 = first[static_cast<size_t>(i)];
+            // The first kept position of this segment.
+            std::int64_t p = (begin + step - 1) / step * step;
+            if (d0 < limit) {
+                for (; p < end; p += step) {
+                    const double d = d0 - static_cast<double>(p - begin) * s;
+                    out[p / step] = a + dir * static_cast<float>(d);
+                }
+            } else {
+                double d = d0;
+                for (std::int64_t q = begin; q < end; ++q, d = d - s)
+                    if (q % step == 0) out[q / step] = a + dir * static_cast<float>(d);
+            }
+        }
+    });
+    return static_cast<std::int32_t>(total);
 }

@@ -12,7 +12,8 @@
 // length (vertical, or a repeated point) have no direction: they add no sample and
 // leave the running distance as it is.
 //
-// A local of TerrainBuilder::SampleSplines; one thread.
+// A local of TerrainBuilder::SampleSplines, used by one thread; SampleEvery shares
+// its work with a thread team.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,7 @@
 
 class INode;
 class IParamBlock2;
+class ThreadTeam;
 
 class SplineCollector {
   public:
@@ -59,6 +61,18 @@ class SplineCollector {
     // With max = CountSamples(s) the last position of the path's sequence is not
     // taken. Nothing is written when max is 0.
     std::int32_t Sample(double s, Point3* out, std::int32_t max) const;
+    // The samples that Sample(s, ., max) writes at positions 0, step, 2 step, ...
+    // of its sequence, in order, into out (room for ceil(m / step) of them, m the
+    // return value): Sample's count m and every kept sample bit for bit, computed
+    // on the team (may be null) by segment ranges. The running distance is carried
+    // from segment to segment first: with s of float precision (as the build's
+    // spacing is) and a distance below 2^28 spacings, each subtraction of s that
+    // keeps it at or above 0 is exact, so a segment costs one add and the exact
+    // count of its samples, and its k-th sample's distance is its first one's
+    // minus k s, computed at once. Longer segments, and any segment when s has
+    // more bits, are walked like Sample walks them. step >= 1.
+    std::int32_t SampleEvery(double s, Point3* out, std::int32_t max, std::int32_t step,
+                             ThreadTeam* team) const;
 
     std::int32_t count = 0;              // segments held
     std::int32_t capacity = 0;           // segments allocated

@@ -15,14 +15,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <tuple>
 
 #include "LandParams.h"
 #include "PlatformLayer.h"
+#include "RelaxSchedule.h"
+#include "ThreadTeam.h"
 #include "platform/core/Interface.h"
 #include "platform/core/WorkerThreads.h"
 #include "platform/geom/Interval.h"
@@ -96,8 +102,31 @@ class ProgressPhase {
     bool open_ = false;
 };
 
-template <class T> void Free(std::vector<T>& v) {
-    std::vector<T>().swap(v);
+// Adds the seconds since the last lap to a counter, when timing is on.
+class Stopwatch {
+  public:
+    explicit Stopwatch(bool on) : on_(on) { Lap(); }
+    void Lap() {
+        if (on_) last_ = std::chrono::steady_clock::now();
+    }
+    void Add(double* seconds) {
+        if (!on_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (seconds) *seconds += std::chrono::duration<double>(now - last_).count();
+        last_ = now;
+    }
+
+  private:
+    bool on_;
+    std::chrono::steady_clock::time_point last_;
+};
+
+// Levels planned ahead visit at most this many samples: a plan of them on one
+// thread takes about as long as the levels that run on the calling thread alone.
+constexpr std::int64_t kPlanAheadSamples = std::int64_t(3) << 20;
+
+template <class T, class A> void Free(std::vector<T, A>& v) {
+    std::vector<T, A>().swap(v);
 }
 
 // Bytes per grid node of the arrays sized by the final grid, at the build's peak:
@@ -185,19 +214,114 @@ void TerrainBuilder::FitHeightfield(int it) {
     int stride = 1;
     for (int k = 0; k < it && stride <= std::numeric_limits<int>::max() / 2; ++k)
         stride *= 2;
+    const int firstStride = stride;
+    // The grid and sample step of a level, known before the levels run: every
+    // refinement doubles the cells and halves their size (exactly).
+    auto levelSide = [](int level) { return (1 << (level + 1)) + 1; };
+    auto levelCell = [&](int level) {
+        float c = extent;
+        for (int k = 0; k <= level; ++k)
+            c = c * 0.5f;
+        return c;
+    };
+    auto levelStep = [&](int level) {
+        return std::max(1, (firstStride >> level) / std::max(1, sampleStride));
+    };
+
+    // One team for the whole phase; a level's relaxation plan serves its ten sweeps.
+    std::unique_ptr<ThreadTeam> team;
+    if (threads > 1) team = std::make_unique<ThreadTeam>(threads);
+    if (times)
+        times->levels.assign(static_cast<size_t>(std::max(0, it)), HeightfieldTimes::Level());
 
     ProgressPhase phase(ip);
     phase.Start(_M("Surface Building"));
     ip->ProgressUpdate(0, TRUE, nullptr);
-    for (int level = 0; level < it; ++level) {
-        RefineGrid();
+
+    // One level: refinement, its plan (unless planned ahead), ten sweeps with
+    // progress and cancel. On the calling thread only, since it talks to the host.
+    RelaxSchedule inLine;
+    auto runLevel = [&](int level, RelaxSchedule* planned, ThreadTeam* crew) {
+        HeightfieldTimes::Level* spent =
+            times ? &times->levels[static_cast<size_t>(level)] : nullptr;
+        Stopwatch watch(times != nullptr);
+        inLine.Clear();
+        RefineGrid(crew);
+        watch.Add(spent ? &spent->refine : nullptr);
+        RelaxSchedule* schedule =
+            planned && planned->PlannedFor(origin, cell, n) ? planned : nullptr;
+        if (!schedule) {
+            inLine.Plan(samples.data(), sampleCount, levelStep(level), origin, cell, n, crew);
+            watch.Add(spent ? &spent->plan : nullptr);
+            if (spent) spent->relax += spent->plan;
+            schedule = &inLine;
+        }
         for (int sweep = 0; sweep < 10; ++sweep) {
-            RelaxGrid(stride);
-            SmoothGrid(heights.data(), n);
+            schedule->Run(heights.data(), crew);
+            watch.Add(spent ? &spent->relax : nullptr);
+            SmoothGrid(heights.data(), n, crew);
+            watch.Add(spent ? &spent->smooth : nullptr);
             ip->ProgressUpdate(((level * 10 + sweep) * 10) / it, TRUE, nullptr);
             if (ip->GetCancel()) break;
+            watch.Lap();
         }
-        stride = stride / 2;
+        if (planned) planned->Clear();
+    };
+
+    // The levels too small for the team run on the calling thread alone; meanwhile
+    // the team's other members plan the next levels' relaxation, one level each,
+    // as far as a level's plan on one thread stays short (the rest is planned in
+    // line, on the whole team). The plans are the same wherever they are made.
+    int level = 0;
+    int coarse = 0;
+    while (coarse < it && !RelaxSchedule::RunsOnTeam(levelSide(coarse)))
+        ++coarse;
+    std::vector<std::unique_ptr<RelaxSchedule>> ahead;
+    if (team && team->Size() > 1 && coarse > 0) {
+        for (int l = coarse;
+             l < it && static_cast<std::int64_t>(sampleCount) / levelStep(l) <= kPlanAheadSamples;
+             ++l)
+            ahead.push_back(std::make_unique<RelaxSchedule>());
+    }
+    if (!ahead.empty()) {
+        std::atomic<int> next{0};
+        std::exception_ptr failure[2]; // the calling thread's, the planners' first
+        std::mutex failed;
+        team->RunEach([&](int member) {
+            try {
+                if (member == 0) {
+                    for (; level < coarse; ++level)
+                        runLevel(level, nullptr, nullptr);
+                    return;
+                }
+                for (int a = next.fetch_add(1); a < static_cast<int>(ahead.size());
+                     a = next.fetch_add(1)) {
+                    const int l = coarse + a;
+                    const auto started = std::chrono::steady_clock::now();
+                    ahead[static_cast<size_t>(a)]->Plan(samples.data(), sampleCount, levelStep(l),
+                                                        origin, levelCell(l), levelSide(l),
+                                                        nullptr);
+                    if (times)
+                        times->levels[static_cast<size_t>(l)].plan =
+                            std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                          started)
+                                .count();
+                }
+            } catch (...) {
+                std::lock_guard<std::mutex> guard(failed);
+                std::exception_ptr& slot = failure[member == 0 ? 0 : 1];
+                if (!slot) slot = std::current_exception();
+            }
+        });
+        for (const std::exception_ptr& f : failure)
+            if (f) std::rethrow_exception(f);
+    }
+    for (; level < it; ++level) {
+        const int a = level - coarse;
+        RelaxSchedule* planned = a >= 0 && a < static_cast<int>(ahead.size())
+                                     ? ahead[static_cast<size_t>(a)].get()
+                                     : nullptr;
+        runLevel(level, planned, team.get());
     }
     phase.End();
 }
@@ -211,8 +335,9 @@ bool TerrainBuilder::BuildSurface(IParamBlock2* pb) {
     // What a failed build puts back (the arrays are freed instead): the scalars,
     // named once here, saved as values.
     auto scalars = [this] {
-        return std::tie(sampleCount, cell, origin, centre, n, extent, defaultId, vertexCount, vertexCapacity,
-                        triangleCount, triangleCapacity, frontStart, frontValue);
+        return std::tie(sampleCount, sampleStride, cell, origin, centre, n, extent, defaultId,
+                        vertexCount, vertexCapacity, triangleCount, triangleCapacity, frontStart,
+                        frontValue);
     };
     const auto before = std::apply([](const auto&... v) { return std::make_tuple(v...); }, scalars());
 
@@ -244,9 +369,11 @@ bool TerrainBuilder::BuildSurface(IParamBlock2* pb) {
         ids.assign(nodes, defaultId);
 
         {
+            // Without a triangle in the list nothing can change: the entries only
+            // report their progress, on a layer without grids.
             PlatformLayer layer;
             layer.threads = threads;
-            layer.Init(origin, cell, n, defaultId);
+            if (PlatformLayer::YieldsTriangles(pb)) layer.Init(origin, cell, n, defaultId);
             for (int i = 0; i < kListSlots; ++i)
                 layer.BuildPlatform(pb, i);
             const char* slopes =
@@ -257,8 +384,12 @@ bool TerrainBuilder::BuildSurface(IParamBlock2* pb) {
             layer.Release();
         }
 
-        for (int k = 0; k < 5; ++k)
-            SmoothGrid(heights.data(), n);
+        {
+            std::unique_ptr<ThreadTeam> team;
+            if (threads > 1) team = std::make_unique<ThreadTeam>(threads);
+            for (int k = 0; k < 5; ++k)
+                SmoothGrid(heights.data(), n, team.get());
+        }
         RequireFinite(heights.data(), heights.size(),
                       "the heights of the height lines and platforms leave float range in the "
                       "heightfield's smoothing");

@@ -21,6 +21,7 @@
 #include "InsertContour.h"
 #include "Matrix2x2.h"
 #include "MeshGenerator.h"
+#include "UninitializedAllocator.h"
 #include "platform/geom/Matrix3.h"
 #include "platform/geom/Point2.h"
 #include "platform/geom/Point3.h"
@@ -28,6 +29,7 @@
 
 class IParamBlock2;
 class INode;
+class ThreadTeam;
 
 // The progress function handed to every phase's progress start: does nothing.
 DWORD ProgressNoop(LPVOID arg);
@@ -67,6 +69,27 @@ bool InWorkingRange(const Point3& p);
 // it to them, and the moves of all four directions apply at half strength. Keeps
 // planes and the grid's sum.
 void SmoothGrid(float* grid, int n);
+// The same on a thread team (may be null), by row bands: every node gets the bits
+// of the one-thread smoother.
+void SmoothGrid(float* grid, int n, ThreadTeam* team);
+
+// Seconds that a build spends in the parts of its "Surface Building" phase, for
+// benchmarks: sampling, and per level the refinement, the relaxation and the
+// smoothing, summed over the level's sweeps, and the planning of the relaxation.
+// A level planned in line counts its plan in its relaxation too; one planned ahead
+// (by another member, while the calling thread ran the levels too small for the
+// team) does not.
+struct HeightfieldTimes {
+    struct Level {
+        double refine = 0.0, plan = 0.0, relax = 0.0, smooth = 0.0;
+    };
+    double sampling = 0.0;
+    std::vector<Level> levels;
+};
+
+// The height samples of a build: sized before the sampler writes them all, so their
+// pages are first touched by the sampler's threads rather than zeroed beforehand.
+using SampleVector = std::vector<Point3, UninitializedAllocator<Point3>>;
 
 class TerrainBuilder {
 public:
@@ -85,20 +108,26 @@ public:
     void ReleaseArrays();
 
     // --- spline sampling and heightfield --------------------------------------
-    // Collects the Spline_Node segments, sets extent, origin, samples and
-    // sampleCount (spacing extent / (8 * 2^it)) and returns true; false, changing
-    // nothing but `failure`, when no segment is found or the domain has no size
-    // (NoSegment), or when a segment's length or the domain is beyond float range
-    // (ArithmeticRange). Throws std::bad_alloc when the samples exceed the memory
-    // budget.
+    // Collects the Spline_Node segments, sets extent, origin, samples, sampleCount
+    // and sampleStride (spacing extent / (8 * 2^it)) and returns true; false,
+    // changing nothing but `failure`, when no segment is found or the domain has no
+    // size (NoSegment), or when a segment's length or the domain is beyond float
+    // range (ArithmeticRange). Keeps only the samples some level reads: with
+    // it >= 1 no level relaxes at stride 1, so sampleStride is 2 and the odd
+    // positions of the sequence are not stored. Samples on `threads` threads, with
+    // the same samples as on one. Throws std::bad_alloc when the samples exceed the
+    // memory budget.
     bool SampleSplines(IParamBlock2* pb, int it);
     // heights: 2 x 2 zeros; n = 2; cell = extent.
     void InitGrid();
-    // n -> 2(n - 1) + 1 by bilinear prolongation; cell halves. Throws std::bad_alloc
-    // when the old and new grids exceed the memory budget.
-    void RefineGrid();
-    // Four passes over the samples 0, stride, 2 stride, ... pulling the grid towards
-    // each one in turn.
+    // n -> 2(n - 1) + 1 by bilinear prolongation; cell halves; rows shared out on
+    // the team when one is given. Throws std::bad_alloc when the old and new grids
+    // exceed the memory budget.
+    void RefineGrid(ThreadTeam* team = nullptr);
+    // Four passes over the samples at positions 0, stride, 2 stride, ... of the
+    // sampler's sequence, pulling the grid towards each one in turn: the stored
+    // samples 0, stride / sampleStride, ... (stride a multiple of sampleStride).
+    // The plain serial loop; the build runs the same sweep through a RelaxSchedule.
     void RelaxGrid(int stride);
     // Bilinear height of the heightfield at world XY p; 0 while not built.
     float GridHeight(const Point2& p) const;
@@ -140,7 +169,8 @@ public:
     // --- fields, in the build's order -------------------------------------------
     bool built = false;
     int sampleCount = 0;
-    std::vector<Point3> samples;            // sampleCount height samples, world space
+    SampleVector samples;                   // sampleCount height samples, world space
+    int sampleStride = 1;                   // samples[k] is position k * sampleStride
     std::vector<InsertContour> contours;    // in order of collection
     int contourCount = 0;
     float cell = 0.0f;                      // world distance between grid nodes
@@ -163,6 +193,8 @@ public:
 
     // Threads the sweep phases may use (1 = serial). Results do not depend on it.
     int threads = 1;
+    // When set, the heightfield phase adds the seconds of its parts here.
+    HeightfieldTimes* times = nullptr;
 
     // Why the last BuildSurface answered false (None after one that answered true),
     // and in words, naming the phase where the arithmetic left its range ("" for
@@ -189,8 +221,10 @@ public:
     // Steps 4 to 8 of BuildSurface: InitGrid, then `it` levels of RefineGrid with
     // ten RelaxGrid / SmoothGrid sweeps each, inside the "Surface Building" progress
     // phase (update 0, then one per sweep; a set cancel state ends the sweeps of a
-    // level). Expects samples from SampleSplines. Throws std::bad_alloc when a level
-    // would exceed the memory budget; the progress phase is closed either way.
+    // level). Expects samples from SampleSplines. Runs on `threads` threads (each
+    // level's relaxation through a RelaxSchedule), with the grid of the plain
+    // serial steps bit for bit. Throws std::bad_alloc when a level would exceed the
+    // memory budget; the progress phase is closed either way.
     void FitHeightfield(int it);
     // Bytes of the grid-sized arrays that a build of `it` levels holds at its peak
     // (heights, ids, size field and the platform phase's eight grids); UINT64_MAX

@@ -16,67 +16,28 @@
 // Speed: the grid phases are memory-bound. RefineGrid writes the new grid in one
 // pass; SmoothGrid streams the grid once, keeping the second differences of three
 // rows in a small ring, and gives every node exactly the sum that the four-pass
-// delta-array formulation gives (same terms, same order).
+// delta-array formulation gives (same terms, same order). On a thread team both
+// split the grid into row bands: refinement writes the even rows, then the odd
+// ones; a smoothing band reads the old rows beside it from copies taken before any
+// band writes. The sampler carries its running distance across the segments first
+// and then writes the segments' samples side by side (SplineCollector::SampleEvery).
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
+#include "GridCell.h"
 #include "SplineCollector.h"
 #include "TerrainBuilder.h"
+#include "ThreadTeam.h"
 
 namespace {
-
-// Index of a computed grid coordinate, for truncation toward zero: clamped to
-// [0, maxIndex] in floating point first, so that values that are not numbers or
-// lie far outside the grid give a valid index instead of undefined behaviour.
-// For coordinates in (-1, maxIndex + 1) the result equals the truncation clamped
-// to [0, maxIndex].
-inline int CellIndex(float g, float maxIndex) {
-    if (!(g >= 0.0f)) return 0;
-    if (g > maxIndex) g = maxIndex;
-    return static_cast<int>(g);
-}
-
-// A world XY point in its grid cell: the offset of the cell's lower-left node in
-// the grid array and the point's bilinear weights, fx and fy towards the cell's
-// right and upper nodes, ux = 1 - fx and uy = 1 - fy towards its left and lower
-// ones. Not clamped: outside the domain the point lies in the nearest border
-// cell, its weights beyond [0, 1], so that the cell's plane continues.
-struct CellPoint {
-    size_t node;
-    float fx, fy, ux, uy;
-
-    // The bilinear height at the point; k is the cell's lower-left node of a grid
-    // whose rows lie `row` floats apart.
-    float Blend(const float* k, size_t row) const {
-        return (k[0] * ux + k[1] * fx) * uy + (k[row] * ux + k[row + 1] * fx) * fy;
-    }
-};
-
-// The placement of an n x n grid (n >= 2), for locating points in its cells.
-struct GridFrame {
-    float ox, oy, cell, maxIndex;
-    size_t row;
-
-    GridFrame(const Point2& origin, float c, int n)
-        : ox(origin.x), oy(origin.y), cell(c), maxIndex(static_cast<float>(n - 2)), row(static_cast<size_t>(n)) {}
-
-    CellPoint Locate(float x, float y) const {
-        const float gx = (x - ox) / cell;
-        const float gy = (y - oy) / cell;
-        const int ix = CellIndex(gx, maxIndex);
-        const int iy = CellIndex(gy, maxIndex);
-        CellPoint q;
-        q.fx = gx - static_cast<float>(ix);
-        q.fy = gy - static_cast<float>(iy);
-        q.ux = 1.0f - q.fx;
-        q.uy = 1.0f - q.fy;
-        q.node = static_cast<size_t>(iy) * row + static_cast<size_t>(ix);
-        return q;
-    }
-};
 
 // Throws std::bad_alloc when `bytes` exceed the build's memory budget, before the
 // allocation is tried: the system may promise memory it cannot deliver.
@@ -92,6 +53,7 @@ std::uint64_t FloatGridBytes(int n) {
 
 bool TerrainBuilder::SampleSplines(IParamBlock2* pb, int it) {
     if (!pb) return false;
+    const auto started = std::chrono::steady_clock::now();
     SplineCollector collector;
     if (!collector.CollectSplineNodes(pb)) return false;
     if (!collector.LengthsFinite()) {
@@ -123,14 +85,25 @@ bool TerrainBuilder::SampleSplines(IParamBlock2* pb, int it) {
     }
 
     const std::int32_t count = collector.CountSamples(s);
-    RequireBytes(static_cast<std::uint64_t>(count) * sizeof(Point3));
-    std::vector<Point3> taken(static_cast<size_t>(count));
-    const std::int32_t written = collector.Sample(s, taken.data(), count);
+    // Level L relaxes the positions that are multiples of 2^(it - L), so with a
+    // level at all the odd ones are never read.
+    const std::int32_t step = it >= 1 ? 2 : 1;
+    const std::int32_t kept = count / step + (count % step != 0);
+    RequireBytes(static_cast<std::uint64_t>(kept) * sizeof(Point3));
+    SampleVector taken(static_cast<size_t>(kept));
+    std::unique_ptr<ThreadTeam> team;
+    if (threads > 1) team = std::make_unique<ThreadTeam>(threads);
+    const std::int32_t written = collector.SampleEvery(s, taken.data(), count, step, team.get());
+    taken.resize(static_cast<size_t>(written / step + (written % step != 0)));
 
     extent = side;
     origin = corner;
     samples = std::move(taken);
-    sampleCount = written;
+    sampleCount = static_cast<int>(samples.size());
+    sampleStride = step;
+    if (times)
+        times->sampling +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return true;
 }
 
@@ -140,7 +113,7 @@ void TerrainBuilder::InitGrid() {
     cell = extent / static_cast<float>(n - 1);
 }
 
-void TerrainBuilder::RefineGrid() {
+void TerrainBuilder::RefineGrid(ThreadTeam* team) {
     const int m = n;
     const int nn = 2 * (m - 1) + 1;
     RequireBytes(FloatGridBytes(m) + FloatGridBytes(nn) +
@@ -148,20 +121,38 @@ void TerrainBuilder::RefineGrid() {
     std::vector<float> grid(static_cast<size_t>(nn) * static_cast<size_t>(nn));
     const float* old = heights.data();
     float* g = grid.data();
-    for (int y = 0; y < m; ++y) {
-        // Even row 2y: old nodes, then the midpoints between them.
+    // Even rows 2y: old nodes, then the midpoints between them. Odd rows 2y - 1
+    // between the even rows 2y - 2 and 2y once both are final.
+    auto even = [&](int y) {
         float* row = g + static_cast<size_t>(2 * y) * nn;
         const float* src = old + static_cast<size_t>(y) * m;
         for (int x = 0; x < m; ++x)
             row[2 * x] = src[x];
         for (int x = 0; x + 1 < m; ++x)
             row[2 * x + 1] = (row[2 * x] + row[2 * x + 2]) * 0.5f;
-        // Odd row 2y - 1 between the even rows 2y - 2 and 2y, now both final.
-        if (y > 0) {
-            const float* below = row - 2 * static_cast<size_t>(nn);
-            float* mid = row - nn;
-            for (int x = 0; x < nn; ++x)
-                mid[x] = (below[x] + row[x]) * 0.5f;
+    };
+    auto odd = [&](int y) {
+        const float* below = g + static_cast<size_t>(2 * y - 2) * nn;
+        const float* above = below + 2 * static_cast<size_t>(nn);
+        float* mid = g + static_cast<size_t>(2 * y - 1) * nn;
+        for (int x = 0; x < nn; ++x)
+            mid[x] = (below[x] + above[x]) * 0.5f;
+    };
+    const int bandRows = 16;
+    const int bands = (m + bandRows - 1) / bandRows;
+    if (team && team->Size() > 1 && bands > 1) {
+        team->Run(bands, [&](int b) {
+            for (int y = b * bandRows; y < std::min(m, (b + 1) * bandRows); ++y)
+                even(y);
+        });
+        team->Run(bands, [&](int b) {
+            for (int y = std::max(1, b * bandRows); y < std::min(m, (b + 1) * bandRows); ++y)
+                odd(y);
+        });
+    } else {
+        for (int y = 0; y < m; ++y) {
+            even(y);
+            if (y > 0) odd(y);
         }
     }
     cell = cell * 0.5f;
@@ -174,21 +165,12 @@ void TerrainBuilder::RelaxGrid(int stride) {
     if (n < 2 || sampleCount <= 0) return;
     float* h = heights.data();
     const GridFrame frame(origin, cell, n);
-    const size_t row = frame.row;
     const Point3* s = samples.data();
     const std::int64_t count = sampleCount;
-    for (int pass = 0; pass < 4; ++pass) {
-        for (std::int64_t i = 0; i < count; i += stride) {
-            const Point3 p = s[i];
-            const CellPoint q = frame.Locate(p.x, p.y);
-            float* k = h + q.node;
-            const float e = (p.z - q.Blend(k, row)) * 0.3f;
-            k[0] += e * q.ux * q.uy;
-            k[1] += e * q.fx * q.uy;
-            k[row] += e * q.ux * q.fy;
-            k[row + 1] += e * q.fx * q.fy;
-        }
-    }
+    const std::int64_t step = std::max(1, stride / std::max(1, sampleStride));
+    for (int pass = 0; pass < 4; ++pass)
+        for (std::int64_t i = 0; i < count; i += step)
+            frame.Relax(h, s[i]);
 }
 
 // The smoother, node by node. For a middle node m between p and q on a line,
@@ -208,26 +190,31 @@ void TerrainBuilder::RelaxGrid(int stride) {
 //
 // R needs only its own row; C, E, F of row y need the old rows y-1 .. y+1. Row b
 // is written after the terms of row b+1 are taken, so the old values they need are
-// still in place and no copy of the grid is made.
-void SmoothGrid(float* h, int n) {
-    if (!h || n <= 0) return;
+// still in place and no copy of the grid is made. A band of rows [b0, b1) streams
+// the same way; the old rows it reads beside it (b0-2, b0-1, b1, b1+1), which the
+// neighbouring bands write, come from copies.
+namespace {
+
+// Smooths rows [b0, b1) of h in place, with 10 n floats of scratch in buf. old(y)
+// gives old row y for every row the band reads outside itself; beforeWrite(y) is
+// called before row y is written.
+template <class OldRow, class BeforeWrite>
+void SmoothBand(float* h, int n, int b0, int b1, float* buf, OldRow&& old,
+                BeforeWrite&& beforeWrite) {
     const size_t N = static_cast<size_t>(n);
-    if (n < 3) {
-        for (size_t i = 0; i < N * N; ++i)
-            h[i] = h[i] + 0.0f * 0.5f;
-        return;
-    }
+    auto oldRow = [&](int y) -> const float* {
+        return y >= b0 && y < b1 ? h + static_cast<size_t>(y) * N : old(y);
+    };
     // Ring of three rows of C, E, F (row y in slot y % 3) and one row of R.
-    std::vector<float> buf(10 * N);
-    float* Cr[3] = {buf.data(), buf.data() + N, buf.data() + 2 * N};
-    float* Er[3] = {buf.data() + 3 * N, buf.data() + 4 * N, buf.data() + 5 * N};
-    float* Fr[3] = {buf.data() + 6 * N, buf.data() + 7 * N, buf.data() + 8 * N};
-    float* R = buf.data() + 9 * N;
+    float* Cr[3] = {buf, buf + N, buf + 2 * N};
+    float* Er[3] = {buf + 3 * N, buf + 4 * N, buf + 5 * N};
+    float* Fr[3] = {buf + 6 * N, buf + 7 * N, buf + 8 * N};
+    float* R = buf + 9 * N;
 
     auto terms = [&](int y) { // C, E, F of middle row y (1 <= y <= n-2), from old rows
-        const float* up = h + static_cast<size_t>(y - 1) * N;
-        const float* mid = up + N;
-        const float* dn = mid + N;
+        const float* up = oldRow(y - 1);
+        const float* mid = oldRow(y);
+        const float* dn = oldRow(y + 1);
         float* C = Cr[y % 3];
         float* E = Er[y % 3];
         float* F = Fr[y % 3];
@@ -243,13 +230,17 @@ void SmoothGrid(float* h, int n) {
         }
     };
 
-    for (int b = 0; b < n; ++b) {
+    // The ring holds the terms of rows b - 1 and b when row b is written.
+    if (b0 >= 2) terms(b0 - 1);
+    if (b0 >= 1 && b0 <= n - 2) terms(b0);
+    for (int b = b0; b < b1; ++b) {
         if (b + 1 <= n - 2) terms(b + 1);
         float* row = h + static_cast<size_t>(b) * N;
         for (int x = 1; x + 1 < n; ++x) {
             float d = row[x] - (row[x - 1] + row[x + 1]) * 0.5f;
             R[x] = d * 0.125f;
         }
+        beforeWrite(b);
         const bool hasC = b >= 1 && b <= n - 2; // row b holds middle nodes of columns
         const bool hasCm = b >= 2;              // row b-1 does
         const bool hasCp = b <= n - 3;          // row b+1 does
@@ -309,6 +300,68 @@ void SmoothGrid(float* h, int n) {
         general(n - 2);
         general(n - 1);
     }
+}
+
+// Rows per band of the threaded smoother at least: enough that the four copied rows
+// of a band stay a small share of its traffic.
+constexpr int kSmoothBandRows = 32;
+
+} // namespace
+
+void SmoothGrid(float* h, int n) {
+    SmoothGrid(h, n, nullptr);
+}
+
+void SmoothGrid(float* h, int n, ThreadTeam* team) {
+    if (!h || n <= 0) return;
+    const size_t N = static_cast<size_t>(n);
+    if (n < 3) {
+        for (size_t i = 0; i < N * N; ++i)
+            h[i] = h[i] + 0.0f * 0.5f;
+        return;
+    }
+    const int bands = team && team->Size() > 1 ? std::min(team->Size(), n / kSmoothBandRows) : 1;
+    if (bands <= 1) {
+        std::vector<float> buf(10 * N);
+        SmoothBand(
+            h, n, 0, n, buf.data(), [](int) -> const float* { return nullptr; }, [](int) {});
+        return;
+    }
+    // One band per member, in one step: band k (rows [k n / bands, (k + 1) n /
+    // bands)) first copies the old rows it reads beside it (b0 - 2, b0 - 1, b1,
+    // b1 + 1, those that exist, in slots 0 to 3) and says so; it writes its first
+    // two rows only once the band below has copied them, its last two only once the
+    // band above has. Everything is allocated here: the team's calls must not throw.
+    auto begin = [&](int k) { return static_cast<int>(static_cast<std::int64_t>(k) * n / bands); };
+    std::vector<float> buffers(static_cast<size_t>(bands) * 14 * N);
+    std::unique_ptr<std::atomic<bool>[]> copied(new std::atomic<bool>[static_cast<size_t>(bands)]);
+    for (int k = 0; k < bands; ++k)
+        copied[k].store(false, std::memory_order_relaxed);
+    auto slot = [&](int k, int y) -> float* {
+        const int b0 = begin(k), b1 = begin(k + 1);
+        const int i = y < b0 ? y - (b0 - 2) : 2 + (y - b1);
+        return buffers.data() + (static_cast<size_t>(k) * 14 + static_cast<size_t>(i)) * N;
+    };
+    auto await = [&](int k) {
+        for (int spin = 0; !copied[k].load(std::memory_order_acquire); ++spin)
+            if (spin > 64) std::this_thread::yield();
+    };
+    team->RunEach([&](int k) {
+        if (k >= bands) return;
+        const int b0 = begin(k), b1 = begin(k + 1);
+        for (int y : {b0 - 2, b0 - 1, b1, b1 + 1})
+            if (y >= 0 && y < n)
+                std::copy(h + static_cast<size_t>(y) * N, h + static_cast<size_t>(y + 1) * N,
+                          slot(k, y));
+        copied[k].store(true, std::memory_order_release);
+        SmoothBand(
+            h, n, b0, b1, buffers.data() + (static_cast<size_t>(k) * 14 + 4) * N,
+            [&](int y) -> const float* { return slot(k, y); },
+            [&](int y) {
+                if (y == b0 && k > 0) await(k - 1);
+                if (y == b1 - 2 && k + 1 < bands) await(k + 1);
+            });
+    });
 }
 
 float TerrainBuilder::GridHeight(const Point2& p) const {

@@ -290,6 +290,22 @@ void RunPipeline(ThreadTeam& team, const std::vector<SweepJob>& jobs, int n, Aft
     team.RunEach(body);
 }
 
+// Calls use(mesh) with the triangle mesh of the node's world state at time 0 (hidden
+// nodes included) when its object converts to one. A converted copy belongs to the
+// caller; the guard deletes it also when use is left by an exception.
+template <class Use> void WithTriangleMesh(INode* node, Use&& use) {
+    const ObjectState os = node->EvalWorldState(0, TRUE);
+    if (!os.obj) return;
+    struct Copy {
+        Object* obj;
+        Object* own;
+        ~Copy() {
+            if (obj && obj != own) obj->DeleteThis();
+        }
+    } converted{os.obj->ConvertToType(0, triObjectClassID), os.obj};
+    if (TriObject* tri = dynamic_cast<TriObject*>(converted.obj)) use(tri->GetMesh());
+}
+
 // Height change per grid step of a slope of angleDeg degrees.
 float SlopeStep(float angleDeg, float cell) {
     const float r = static_cast<float>(angleDeg / 180.0 * kPi);
@@ -449,6 +465,29 @@ void PlatformLayer::Release() {
     std::vector<std::int32_t>().swap(tmpLowerId);
 }
 
+bool PlatformLayer::YieldsTriangles(IParamBlock2* pb) {
+    if (!pb) return false;
+    for (int i = 0; i < kListSlots; ++i) {
+        Interval valid = FOREVER;
+        INode* node = nullptr;
+        pb->GetValue(kPlatformNode, 0, node, valid, i);
+        if (!node) continue;
+        bool found = false;
+        WithTriangleMesh(node, [&](const Mesh& mesh) {
+            const int faces = static_cast<int>(std::min<std::int64_t>(
+                mesh.getNumFaces(), static_cast<std::int64_t>(mesh.faces.size())));
+            const std::size_t verts = std::min<std::size_t>(
+                static_cast<std::size_t>(std::max(mesh.getNumVerts(), 0)), mesh.verts.size());
+            for (int f = 0; f < faces && !found; ++f) {
+                const Face& face = mesh.faces[f];
+                found = face.v[0] < verts && face.v[1] < verts && face.v[2] < verts;
+            }
+        });
+        if (found) return true;
+    }
+    return false;
+}
+
 bool PlatformLayer::BuildPlatform(IParamBlock2* pb, int index) {
     if (!pb) return false;
     Interval valid = FOREVER;
@@ -456,7 +495,7 @@ bool PlatformLayer::BuildPlatform(IParamBlock2* pb, int index) {
     pb->GetValue(kPlatformNode, 0, node, valid, index);
     if (!node) return false;
     const size_t count = static_cast<size_t>(n) * static_cast<size_t>(n);
-    if (tmpUpper.size() != count) return false;   // Init was not called
+    if (tmpUpper.size() != count) return false; // grids out of step with n
 
     Interface* ip = GetCOREInterface();
     MCHAR title[kTitleCapacity];
@@ -483,21 +522,9 @@ bool PlatformLayer::BuildPlatform(IParamBlock2* pb, int index) {
     downStep = SlopeStep(slopeDownDeg, cell);
 
     const Matrix3 tm = node->GetObjectTM(0);
-    const ObjectState os = node->EvalWorldState(0, TRUE);
     // An object that no longer converts to a triangle mesh adds nothing, as a mesh
     // without faces: both phases still run, and the merge finds only the far values.
-    if (os.obj) {
-        // A converted copy belongs to this entry; the guard deletes it also when
-        // the rasterization is left by an exception.
-        struct Copy {
-            Object* obj;
-            Object* own;
-            ~Copy() {
-                if (obj && obj != own) obj->DeleteThis();
-            }
-        } converted{os.obj->ConvertToType(0, triObjectClassID), os.obj};
-        if (TriObject* tri = dynamic_cast<TriObject*>(converted.obj)) RasterizeMesh(tri->GetMesh(), tm, platformId);
-    }
+    WithTriangleMesh(node, [&](const Mesh& mesh) { RasterizeMesh(mesh, tm, platformId); });
     building.End();
 
     MStrFormat(title, kTitleCapacity, u"Slope Building: %s", node->GetName());
@@ -580,17 +607,19 @@ void PlatformLayer::FillTriangle(Point3 p0, Point3 p1, Point3 p2, int platformId
         float* lo = tmpLower.data() + static_cast<std::ptrdiff_t>(y) * n;
         std::int32_t* upId = tmpUpperId.data() + static_cast<std::ptrdiff_t>(y) * n;
         std::int32_t* loId = tmpLowerId.data() + static_cast<std::ptrdiff_t>(y) * n;
-        // A filled node takes the platform id in both envelopes whether or not the
-        // plane wins the value: the edge bands ran first and already hold the
-        // surface height on every edge (up to rounding), and a strict test there
-        // would leave slope ids along the platform's own edges, interior ones
-        // included. Values still follow the strict tests.
+        // Values follow the strict tests. Ids follow them too, except on ties: the
+        // edge bands ran first and hold the surface height on the platform's own
+        // edges (interior ones, such as a pad's diagonal, included), where the
+        // plane comes out equal; a strict test there would leave slope ids along
+        // them. Where a wedge is strictly better (a platform steeper than its
+        // slope) the slope id stays.
         for (int x = xa; x < xb; ++x) {
             const float z = static_cast<float>(x) * pa + rowBase;
-            if (z < up[x]) up[x] = z;
-            upId[x] = platformId;
-            if (z > lo[x]) lo[x] = z;
-            loId[x] = platformId;
+            const float u = up[x], l = lo[x];
+            if (z < u) up[x] = z;
+            if (z <= u) upId[x] = platformId;
+            if (z > l) lo[x] = z;
+            if (z >= l) loId[x] = platformId;
         }
     };
     for (int y = y0; y < y1; ++y) {

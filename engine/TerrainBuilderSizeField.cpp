@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -36,6 +37,7 @@
 #include "SizeField.h"
 #include "TerrainBuilder.h"
 #include "ThreadTeam.h"
+#include "UninitializedAllocator.h"
 #include "platform/core/Interface.h"
 
 namespace {
@@ -246,7 +248,10 @@ void TerrainBuilder::BuildSizeField() {
     // Every array is allocated before the progress bar opens, so that a build
     // short of memory leaves no progress phase behind.
     float inv = 1.0f / r;
-    std::vector<Matrix2x2> M(count, Matrix2x2(Point2(inv, 0.0f), Point2(0.0f, inv)));
+    // The frames start as the isotropic 1 / r; each strip writes its rows' start
+    // values itself (below), so that the threads that use the rows touch them first.
+    const Matrix2x2 isotropic(Point2(inv, 0.0f), Point2(0.0f, inv));
+    std::vector<Matrix2x2, UninitializedAllocator<Matrix2x2>> M(count);
     const size_t stride = PaddedStride(nn);
     std::vector<float> S(stride * nn);  // wanted lengths, row y at y * stride
     std::vector<Matrix2x2> field(count);
@@ -259,6 +264,8 @@ void TerrainBuilder::BuildSizeField() {
 
     team.RunEach([&](int s) {
         if (s >= strips.Count()) return;
+        std::fill(M.begin() + static_cast<std::ptrdiff_t>(strips.Begin(s)) * nn,
+                  M.begin() + static_cast<std::ptrdiff_t>(strips.End(s)) * nn, isotropic);
         for (int y = std::max(1, strips.Begin(s)); y < std::min(nn - 1, strips.End(s)); ++y)
             for (int x = 1; x <= nn - 2; ++x) CurvatureMetric(x, y, M[static_cast<size_t>(y) * nn + x]);
     });

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -849,6 +850,232 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(StackCase{"FortyAlone", false, false}, StackCase{"GridThenForty", true, false},
                     StackCase{"FortyThenGrid", false, true}),
     [](const testing::TestParamInfo<StackCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// The build on a thread team
+
+// OverlapsFour decides each of its four boxes as Overlaps does, on boxes and
+// triangles meant to sit on the tests' edges: touching corners, shared dividing
+// lines, edges along the diagonals, boxes of no size, far coordinates, signed zeros,
+// infinities and NaN.
+TEST(HeightQueryPatch, OverlapsFourDecidesAsOverlapsForEachBox) {
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> pick(0, 9);
+    const float inf = std::numeric_limits<float>::infinity(),
+                nan = std::numeric_limits<float>::quiet_NaN();
+    // A coordinate near a box's lattice (its corners and midlines) or anywhere.
+    auto coord = [&](float lo, float hi) {
+        switch (pick(rng)) {
+        case 0:
+            return lo;
+        case 1:
+            return hi;
+        case 2:
+            return (lo + hi) * 0.5f;
+        case 3:
+            return std::nextafter(lo, -inf);
+        case 4:
+            return std::nextafter((lo + hi) * 0.5f, inf);
+        default:
+            return lo + (hi - lo) * (0.5f + 0.8f * u(rng));
+        }
+    };
+    int cases = 0, hits = 0;
+    for (int trial = 0; trial < 200000; ++trial) {
+        FBox2 box;
+        switch (trial % 5) {
+        case 0:
+            box = FBox2(MakePoint2(-0.0f, 0.0f), MakePoint2(1.0f, 1.0f));
+            break;
+        case 1:
+            box = FBox2(MakePoint2(1e6f, -3e6f), MakePoint2(1e6f + 0.375f, -3e6f + 0.25f));
+            break;
+        case 2:
+            box = FBox2(MakePoint2(2.0f, 2.0f), MakePoint2(2.0f, 5.0f));
+            break; // no width
+        case 3:
+            box = FBox2(MakePoint2(-1e30f, -1e30f), MakePoint2(1e30f, 1e30f));
+            break;
+        default:
+            box = FBox2(MakePoint2(u(rng), u(rng)), MakePoint2(1.0f + u(rng), 1.0f + u(rng)));
+        }
+        FBox2 children[4];
+        const Point2 half = (box.pmax - box.pmin) * 0.5f;
+        for (int k = 0; k < 4; ++k) {
+            const Point2 lo = box.pmin + MakePoint2(float(k & 1) * half.x, float(k >> 1) * half.y);
+            children[k] = FBox2(lo, lo + half);
+        }
+        Point2 c[3];
+        for (Point2& p : c)
+            p = MakePoint2(coord(box.pmin.x, box.pmax.x), coord(box.pmin.y, box.pmax.y));
+        if (trial % 7 == 0)
+            c[1] =
+                MakePoint2(c[0].x + (box.pmax.x - box.pmin.x), c[0].y - (box.pmax.y - box.pmin.y));
+        if (trial % 11 == 0) c[2] = c[1]; // no area
+        if (trial % 101 == 0) c[0].x = (trial % 202 == 0) ? inf : nan;
+        CubicPatch patch{};
+        for (int k = 0; k < 3; ++k)
+            patch.corners[k] = c[k];
+        patch.inverse = CubicPatch::FrameInverse(c[0], c[1], c[2]);
+        unsigned expected = 0;
+        for (int k = 0; k < 4; ++k)
+            if (patch.Overlaps(children[k])) expected |= 1u << k;
+        ASSERT_EQ(patch.OverlapsFour(children), expected) << "trial " << trial;
+        ++cases;
+        hits += expected != 0 && expected != 15;
+    }
+    EXPECT_GT(hits, cases / 10);
+}
+
+// The level-by-level build of the tree within its budget, node by node in order,
+// every overlap test made: the tree the query's build must make on any team.
+struct ReferenceTree {
+    struct Node {
+        FBox2 box;
+        int32_t firstChild = -1;
+        std::vector<int32_t> items;
+    };
+    std::vector<Node> nodes;
+    bool budgetReached = false;
+
+    ReferenceTree(const HeightQuery& q) {
+        const HeightQueryStats s = q.Stats();
+        Node root{s.rootBox, -1, {}};
+        for (int32_t f = 0; f < q.PatchCount(); ++f)
+            if (q.InTree(f)) root.items.push_back(f);
+        int64_t refs = static_cast<int64_t>(root.items.size());
+        nodes.push_back(std::move(root));
+        size_t begin = 0;
+        for (int32_t depth = 0; begin < nodes.size(); ++depth) {
+            const size_t end = nodes.size();
+            for (size_t i = begin; i < end; ++i) {
+                const int32_t count = static_cast<int32_t>(nodes[i].items.size());
+                if (!(count > depth && depth < 16)) continue;
+                if (static_cast<int64_t>(nodes.size()) + 4 > s.nodeBudget) {
+                    budgetReached = true;
+                    continue;
+                }
+                Node child[4];
+                int64_t childRefs = 0;
+                const Point2 half = (nodes[i].box.pmax - nodes[i].box.pmin) * 0.5f;
+                for (int k = 0; k < 4; ++k) {
+                    const Point2 lo = nodes[i].box.pmin +
+                                      MakePoint2(float(k & 1) * half.x, float(k >> 1) * half.y);
+                    child[k].box = FBox2(lo, lo + half);
+                    for (int32_t f : nodes[i].items)
+                        if (q.Patches()[f].Overlaps(child[k].box)) child[k].items.push_back(f);
+                    childRefs += static_cast<int64_t>(child[k].items.size());
+                }
+                if (refs - count + childRefs > s.refBudget) {
+                    budgetReached = true;
+                    continue;
+                }
+                refs += childRefs - count;
+                nodes[i].items.clear();
+                nodes[i].firstChild = static_cast<int32_t>(nodes.size());
+                for (Node& c : child)
+                    nodes.push_back(std::move(c));
+            }
+            begin = end;
+        }
+    }
+    const Node& Leaf(const Point2& p) const {
+        const Node* node = &nodes[0];
+        while (node->firstChild >= 0) {
+            const Point2 c = (node->box.pmin + node->box.pmax) * 0.5f;
+            node = &nodes[static_cast<size_t>(node->firstChild) + (p.x > c.x ? 1 : 0) +
+                          (p.y > c.y ? 2 : 0)];
+        }
+        return *node;
+    }
+};
+
+// Long slivers from a far vertex (as an insert point far out makes): every face
+// runs through every level's nodes, the references double level by level until the
+// budget stops them.
+Mesh FanMesh(int blades) {
+    std::vector<Point3> verts{Point3(4.0e9f, 0.0f, 0.0f)};
+    std::vector<Tri> faces;
+    for (int i = 0; i <= blades; ++i)
+        verts.emplace_back(std::sin(0.37f * i) * 50.0f, static_cast<float>(i) * 0.5f,
+                           std::cos(0.11f * i));
+    for (int i = 0; i < blades; ++i)
+        faces.push_back({0, DWORD(i + 1), DWORD(i + 2)});
+    return MakeMesh(verts, faces);
+}
+
+struct TeamCase {
+    std::string name;
+    std::function<Mesh()> make;
+    bool budgetReached;
+};
+
+void PrintTo(const TeamCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HeightQueryTeam : public testing::TestWithParam<TeamCase> {};
+
+// On 1, 2, 3, 5, 8 and 15 threads the build makes the reference tree (the same
+// shape, every leaf the same items) and the same patches, so every answer is the
+// same bit for bit.
+TEST_P(HeightQueryTeam, BuildsTheReferenceTreeOnEveryThreadCount) {
+    const Mesh mesh = GetParam().make();
+    HeightQuery one;
+    one.threads = 1;
+    one.Build(mesh);
+    const ReferenceTree reference(one);
+    EXPECT_EQ(reference.budgetReached, GetParam().budgetReached);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> in(-0.05f, 1.05f);
+    const HeightQueryStats base = one.Stats();
+    std::vector<Point2> points;
+    for (const auto& node : reference.nodes)
+        if (node.firstChild < 0) points.push_back((node.box.pmin + node.box.pmax) * 0.5f);
+    for (int k = 0; k < 5000; ++k)
+        points.push_back(base.rootBox.pmin +
+                         MakePoint2(in(rng) * (base.rootBox.pmax.x - base.rootBox.pmin.x),
+                                    in(rng) * (base.rootBox.pmax.y - base.rootBox.pmin.y)));
+    for (const Point3& v : mesh.verts)
+        points.push_back(MakePoint2(v));
+    for (int threads : {1, 2, 3, 5, 8, 15}) {
+        HeightQuery q;
+        q.threads = threads;
+        q.Build(mesh);
+        const HeightQueryStats s = q.Stats();
+        ASSERT_EQ(s.budgetReached, reference.budgetReached) << threads;
+        ASSERT_EQ(s.nodes, static_cast<int32_t>(reference.nodes.size())) << threads;
+        ASSERT_EQ(s.itemRefs, base.itemRefs) << threads;
+        ASSERT_EQ(s.largestLeaf, base.largestLeaf) << threads;
+        ASSERT_EQ(
+            std::memcmp(q.Patches(), one.Patches(), sizeof(CubicPatch) * size_t(q.PatchCount())), 0)
+            << threads;
+        for (const Point2& p : points) {
+            const auto faces = q.LeafFaces(p);
+            ASSERT_EQ(std::vector<int32_t>(faces.begin(), faces.end()), reference.Leaf(p).items)
+                << threads << " threads at " << p.x << ", " << p.y;
+            float a = kUntouched, b = kUntouched;
+            q.Query(p, a);
+            one.Query(p, b);
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << threads;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meshes, HeightQueryTeam,
+    // Above the size from which the build uses its team (some 16,000 faces).
+    testing::Values(TeamCase{"JitteredGrid", [] { return MakeGrid(100, 1.0f, 0.4f, Rolling, 12); },
+                             false},
+                    TeamCase{"StackedOverAGrid",
+                             [] {
+                                 return Merge(StackedMesh(StackCase{"", true, true}),
+                                              MakeGrid(95, 0.3f, 0.4f, Rolling, 9));
+                             },
+                             true},
+                    TeamCase{"FanFromAFarVertex", [] { return FanMesh(17000); }, true}),
+    [](const testing::TestParamInfo<TeamCase>& info) { return info.param.name; });
 
 // n x n cells whose widths grow by `ratio` from cell to cell in x and in y, so
 // neighbouring regions differ in face size by up to ratio^n.

@@ -3,16 +3,20 @@
 // and the bilinear height query.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <vector>
 
+#include "bench/fixtures/ContourLines.h"
 #include "engine/EngineFixtures.h"
 #include "engine/SplineCollector.h"
 #include "engine/TerrainBuilder.h"
+#include "engine/ThreadTeam.h"
 
 namespace {
 
@@ -25,6 +29,13 @@ std::uint32_t Bits(float f) {
     std::memcpy(&u, &f, sizeof u);
     return u;
 }
+
+template <class T, class A> bool SameBits(const std::vector<T, A>& a, const std::vector<T, A>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+constexpr int kThreads[] = {1, 2, 3, 5, 8, 15};
 
 // ---- sampler ---------------------------------------------------------------
 
@@ -107,6 +118,103 @@ TEST(SplineSampler, SegmentsWithoutXYLengthAreSkipped) {
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.z));
 }
 
+// The parallel sampler carries the running distance across segments with one
+// subtraction per segment instead of one per sample; it must still give every
+// sample of the serial loop, bit for bit, whatever the team and the cap.
+struct SegmentSet {
+    const char* name;
+    double spacing;
+    std::vector<SplineCollector::Segment> segments;
+};
+
+void PrintTo(const SegmentSet& set, std::ostream* os) {
+    *os << set.name;
+}
+
+std::vector<SegmentSet> SegmentSets() {
+    std::vector<SegmentSet> sets;
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    { // many segments of every length: zero, vertical, tiny, ordinary, long
+        SegmentSet set{"ManyMixedSegments", 0.37f, {}};
+        Point3 at(0.0f, 0.0f, 0.0f);
+        for (int i = 0; i < 20000; ++i) {
+            const float scale = (i % 7 == 0)    ? 1e-5f
+                                : (i % 11 == 0) ? 0.0f
+                                : (i % 13 == 0) ? 40.0f
+                                                : 1.0f;
+            Point3 next = at + Point3(u(rng) * scale, u(rng) * scale, u(rng) * 3.0f);
+            if (i % 17 == 0) next = Point3(at.x, at.y, at.z + 5.0f); // vertical
+            set.segments.push_back({at, next});
+            at = next;
+        }
+        sets.push_back(std::move(set));
+    }
+    { // lengths of very different magnitudes, so that the distance carries fine bits
+        SegmentSet set{"FineBitsInTheDistance", 0.1f, {}};
+        for (int i = 0; i < 9000; ++i) {
+            const float len = (i % 3 == 0) ? 1234.5678f : (i % 3 == 1) ? 3.3e-4f : 0.0999999f;
+            set.segments.push_back({Point3(0.0f, 0.0f, 0.0f), Point3(len, 0.0f, 1.0f)});
+        }
+        sets.push_back(std::move(set));
+    }
+    { // one segment of a million samples
+        SegmentSet set{"OneLongSegment", 1.0f / 3.0f, {}};
+        set.segments.push_back({Point3(-2.0f, 1.0f, 0.0f), Point3(300000.0f, 5.0f, 7.0f)});
+        sets.push_back(std::move(set));
+    }
+    { // a segment longer than 2^28 spacings (walked sample by sample up to the cap)
+        SegmentSet set{"BeyondTheExactLimit", 1e-6f, {}};
+        set.segments.push_back({Point3(0.0f, 0.0f, 0.0f), Point3(0.5f, 0.0f, 0.0f)});
+        set.segments.push_back({Point3(0.0f, 0.0f, 0.0f), Point3(300.0f, 0.0f, 1.0f)});
+        sets.push_back(std::move(set));
+    }
+    { // a spacing with more bits than a float: every segment walked
+        SegmentSet set{"DoubleSpacing", 1.0 / 3.0, {}};
+        for (int i = 0; i < 6000; ++i)
+            set.segments.push_back(
+                {Point3(0.0f, 0.0f, 0.0f), Point3(1.0f + 0.001f * i, 0.5f, 1.0f)});
+        sets.push_back(std::move(set));
+    }
+    return sets;
+}
+
+class SampleEveryTest : public ::testing::TestWithParam<SegmentSet> {};
+
+TEST_P(SampleEveryTest, EqualsTheSerialSamplerOnAnyTeam) {
+    const SegmentSet& set = GetParam();
+    SplineCollector sc;
+    for (const auto& seg : set.segments)
+        sc.AddSegment(seg.start, seg.end);
+    const double s = set.spacing;
+    const std::int32_t count = std::min<std::int32_t>(sc.CountSamples(s), 400000);
+    for (std::int32_t max : {count, count + 1, count / 2 + 1, 1, 0}) {
+        std::vector<Point3> all(static_cast<size_t>(max) + 1);
+        const std::int32_t written = sc.Sample(s, all.data(), max);
+        all.resize(static_cast<size_t>(written));
+        for (std::int32_t step : {1, 2, 3}) {
+            std::vector<Point3> expected;
+            for (std::int32_t i = 0; i < written; i += step)
+                expected.push_back(all[static_cast<size_t>(i)]);
+            for (int threads : kThreads) {
+                ThreadTeam team(threads);
+                std::vector<Point3> got(expected.size() + 1, Point3(-7.0f, -7.0f, -7.0f));
+                ASSERT_EQ(sc.SampleEvery(s, got.data(), max, step, &team), written)
+                    << "max " << max << " step " << step << " threads " << threads;
+                EXPECT_EQ(got.back(), Point3(-7.0f, -7.0f, -7.0f)); // nothing beyond
+                got.pop_back();
+                ASSERT_TRUE(SameBits(got, expected))
+                    << "max " << max << " step " << step << " threads " << threads;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, SampleEveryTest, ::testing::ValuesIn(SegmentSets()),
+                         [](const ::testing::TestParamInfo<SegmentSet>& info) {
+                             return info.param.name;
+                         });
+
 TEST(SplineCollector, GrowsByHalfItsCapacityAndKeepsTheSegments) {
     SplineCollector sc;
     EXPECT_EQ(sc.capacity, 1000);
@@ -174,12 +282,19 @@ TEST_F(SplineNodes, DomainIsASquareOfElevenTenthsTheLargerSideCentredOnTheLines)
     EXPECT_EQ(b.extent, 100.0f * 1.1f);
     EXPECT_EQ(b.origin.x, 50.0f - b.extent * 0.5f);
     EXPECT_EQ(b.origin.y, 10.0f - b.extent * 0.5f);
-    // Spacing extent / 32 for it = 2.
+    // Spacing extent / 32 for it = 2; the even positions of the sequence are kept
+    // (no level relaxes at stride 1).
     SplineCollector sc;
     sc.CollectSplineNodes(pb.get());
     double s = static_cast<float>(b.extent / 32.0f);
-    EXPECT_EQ(b.sampleCount, sc.CountSamples(s));
-    EXPECT_EQ(b.sampleCount, static_cast<int>((0.5 * s + 140.0) / s));
+    const int count = sc.CountSamples(s);
+    EXPECT_EQ(count, static_cast<int>((0.5 * s + 140.0) / s));
+    std::vector<Point3> all(count);
+    ASSERT_EQ(sc.Sample(s, all.data(), count), count);
+    EXPECT_EQ(b.sampleStride, 2);
+    ASSERT_EQ(b.sampleCount, (count + 1) / 2);
+    for (int i = 0; i < b.sampleCount; ++i)
+        EXPECT_EQ(b.samples[i], all[2 * i]) << i;
     for (int i = 0; i < b.sampleCount; ++i) {
         const Point3& p = b.samples[i];
         EXPECT_GT(p.x, b.origin.x);
@@ -208,6 +323,61 @@ TEST_F(SplineNodes, DomainOfZeroSizeFailsAndChangesNothing) {
     EXPECT_FALSE(b.BuildSurface(pb.get()));
     EXPECT_TRUE(GetCOREInterface()->ProgressCalls().empty());
     EXPECT_TRUE(b.heights.empty());
+}
+
+// Contour lines of a rough terrain, the kind of input the build is made for: the
+// samples and the fitted grid (planned, threaded relaxation, banded smoothing and
+// refinement) equal the plain serial steps bit for bit on every thread count, and
+// the progress calls are the same.
+TEST_F(SplineNodes, ContourHeightfieldIsTheSameOnEveryThreadCount) {
+    constexpr int it = 7;
+    auto pb = MakeLandBlock(it);
+    ContourLinesOptions o;
+    o.size = 1000.0f;
+    o.raster = 70;
+    o.relief = 150.0f;
+    o.interval = 4.0f;
+    const std::vector<ContourLine> lines = ContourLines(o);
+    ASSERT_GT(lines.size(), 100u);
+    std::vector<INode*> nodes;
+    for (size_t k = 0; k < 20; ++k) {
+        std::vector<enginetest::Polyline> part;
+        for (size_t l = k; l < lines.size(); l += 20)
+            part.push_back({lines[l].points, lines[l].closed});
+        nodes.push_back(enginetest::AddSplineNode(part));
+    }
+    SetNodeList(pb.get(), kSplineNode, nodes);
+
+    TerrainBuilder plain;
+    ASSERT_TRUE(plain.SampleSplines(pb.get(), it));
+    plain.InitGrid();
+    for (int level = 0, stride = 1 << it; level < it; ++level, stride /= 2) {
+        plain.RefineGrid();
+        for (int sweep = 0; sweep < 10; ++sweep) {
+            plain.RelaxGrid(stride);
+            SmoothGrid(plain.heights.data(), plain.n);
+        }
+    }
+    ASSERT_EQ(plain.n, 129);
+    ASSERT_GT(plain.sampleCount, 30000);
+
+    std::vector<ProgressCall> calls;
+    for (int threads : kThreads) {
+        GetCOREInterface()->ClearProgressCalls();
+        TerrainBuilder b;
+        b.threads = threads;
+        ASSERT_TRUE(b.SampleSplines(pb.get(), it));
+        ASSERT_TRUE(SameBits(b.samples, plain.samples)) << threads;
+        b.FitHeightfield(it);
+        ASSERT_TRUE(SameBits(b.heights, plain.heights)) << threads;
+        const std::vector<ProgressCall> got = GetCOREInterface()->ProgressCalls();
+        if (threads == 1) calls = got;
+        ASSERT_EQ(got.size(), calls.size()) << threads;
+        for (size_t c = 0; c < got.size(); ++c) {
+            EXPECT_EQ(got[c].kind, calls[c].kind) << threads << " call " << c;
+            EXPECT_EQ(got[c].percent, calls[c].percent) << threads << " call " << c;
+        }
+    }
 }
 
 // ---- grid ------------------------------------------------------------------
@@ -325,6 +495,54 @@ TEST(SmoothGrid, MatchesTheDeltaArrayFormulationBitForBit) {
         }
         for (size_t i = 0; i < h.size(); ++i)
             ASSERT_EQ(Bits(h[i]), Bits(expected[i])) << "n " << n << " node " << i;
+    }
+}
+
+// The banded smoother on a team reads the rows beside each band from copies; every
+// node must get the one-thread smoother's bits, bands of any size and count.
+TEST(SmoothGrid, OnATeamEqualsOneThreadBitForBit) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> value(-50.0f, 50.0f);
+    for (int n : {3, 64, 65, 97, 130, 257, 300}) {
+        std::vector<float> start(static_cast<size_t>(n) * n);
+        for (float& v : start)
+            v = value(rng);
+        std::vector<float> expected = start;
+        for (int pass = 0; pass < 2; ++pass)
+            SmoothGrid(expected.data(), n);
+        for (int threads : kThreads) {
+            ThreadTeam team(threads);
+            std::vector<float> h = start;
+            for (int pass = 0; pass < 2; ++pass)
+                SmoothGrid(h.data(), n, &team);
+            ASSERT_TRUE(SameBits(h, expected)) << "n " << n << " threads " << threads;
+        }
+    }
+}
+
+TEST(HeightGrid, RefineOnATeamEqualsOneThreadBitForBit) {
+    std::mt19937 rng(8);
+    std::uniform_real_distribution<float> value(-50.0f, 50.0f);
+    for (int n : {2, 3, 17, 40, 129}) {
+        TerrainBuilder one;
+        one.n = n;
+        one.cell = 2.0f;
+        one.heights.resize(static_cast<size_t>(n) * n);
+        for (float& v : one.heights)
+            v = value(rng);
+        const std::vector<float> start = one.heights;
+        one.RefineGrid();
+        for (int threads : kThreads) {
+            ThreadTeam team(threads);
+            TerrainBuilder b;
+            b.n = n;
+            b.cell = 2.0f;
+            b.heights = start;
+            b.RefineGrid(&team);
+            ASSERT_EQ(b.n, one.n);
+            EXPECT_EQ(b.cell, one.cell);
+            ASSERT_TRUE(SameBits(b.heights, one.heights)) << "n " << n << " threads " << threads;
+        }
     }
 }
 

@@ -80,8 +80,7 @@ void ReferenceApplyMapping(Mesh& mesh, IParamBlock2* pb, const Matrix3& landTM,
     for (int i = 0; i < kListSlots; ++i) {
         INode* node = pb->GetINode(kUvwNode, 0, i);
         const int ch = pb->GetInt(kMapCh, 0, i);
-        float w = pb->GetFloat(kUvwWidth, 0, i);
-        if (w < 0.001f) w = 0.001f;
+        const float w = pb->GetFloat(kUvwWidth, 0, i);
         const float zone = pb->GetFloat(kUvwZone, 0, i);
         const float angle = pb->GetFloat(kUvwAngle, 0, i);
         if (!node) continue;
@@ -95,7 +94,8 @@ void ReferenceApplyMapping(Mesh& mesh, IParamBlock2* pb, const Matrix3& landTM,
         if (conv != obj) conv->DeleteThis();
         const Matrix3 ntm = node->GetObjectTM(0);
         const float hw = static_cast<float>(w / 2.0), hz = static_cast<float>(zone / 2.0);
-        const float sw = 1.0f / hw;
+        float sw = 1.0f / hw;
+        if (!std::isfinite(sw)) sw = 1.0f / static_cast<float>(0.001f / 2.0);
         for (int li = 0; li < shape.numLines; ++li) {
             const PolyLine& line = shape.lines[li];
             PolyLine zp, zm, wp, wm;
@@ -758,21 +758,50 @@ TEST_F(MappingTest, AnOutlineThatIsNotFiniteIsLeftOut) {
     EXPECT_TRUE(AllCoordinatesFinite(mesh));
 }
 
-// A "UVW_width" of 0 is taken as 0.001, in the strips and in the outline.
-TEST_F(MappingTest, ZeroStripWidthIsTakenAsTheLeastWidth) {
-    INode* line = AddPolylineNode({P(0, 0), P(4, 0), P(4, 4)});
-    Mesh base = GridMesh(6, 6, 1.0f, P(-1, -1));
-    Mesh zero = base, least = base;
-    PolyShape zeroOutline, leastOutline;
-    SetEntry(0, line, 2, 0.0f, 2.0f);
-    ApplyMapping(zero, pb.get(), Matrix3(), zeroOutline);
-    SetEntry(0, line, 2, 0.001f, 2.0f);
-    ApplyMapping(least, pb.get(), Matrix3(), leastOutline);
-    EXPECT_TRUE(AllCoordinatesFinite(zero));
-    EXPECT_GT(zero.faceSel.NumberSet(), 0);
-    ExpectSameMesh(zero, least);
-    EXPECT_TRUE(zeroOutline == leastOutline);
+// A strip maps with 1 / (UVW_width / 2) unless that is not finite (width 0, or one
+// so small that it overflows), where the scale of a width of 0.001 stands in; so a
+// legal width of 0.0005 maps twice as far across as 0.001. The outline's width
+// lines lie at +- half the given width whatever it is, on the line for 0.
+struct StripWidthCase {
+    const char* name;
+    float width;
+    float scale; // v per unit along the side S
+};
+
+void PrintTo(const StripWidthCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class StripWidthTest : public MappingTest, public ::testing::WithParamInterface<StripWidthCase> {};
+
+TEST_P(StripWidthTest, ScaleFloorsOnlyWhereNotFiniteAndTheOutlineKeepsTheWidth) {
+    const StripWidthCase& c = GetParam();
+    SetEntry(0, AddPolylineNode({P(0, 0), P(10, 0)}), 2, c.width, 2.0f); // S = (0, -1)
+    Mesh mesh = MeshOf({{P(5, 0), P(5, -0.25f), P(5.25f, 0)}});
+    Map(mesh);
+    ASSERT_TRUE(mesh.faceSel[0]);
+    EXPECT_TRUE(AllCoordinatesFinite(mesh));
+    EXPECT_NEAR(CornerUV(mesh, 2, 0, 0).y, 0.0f, 1e-3f);
+    EXPECT_NEAR(CornerUV(mesh, 2, 0, 1).y, 0.25f * c.scale, 0.25f * c.scale * 1e-5f);
+    EXPECT_NEAR(CornerUV(mesh, 2, 0, 2).x, 5.25f * c.scale, 5.25f * c.scale * 1e-5f);
+
+    ASSERT_EQ(outline.numLines, 4);
+    const float half = static_cast<float>(c.width / 2.0);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(outline.lines[2][k].p, P(10.0f * k, -half)) << k; // width plus, along S
+        EXPECT_EQ(outline.lines[3][k].p, P(10.0f * k, half)) << k;  // width minus
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, StripWidthTest,
+                         ::testing::Values(StripWidthCase{"Zero", 0.0f, 2000.0f},
+                                           StripWidthCase{"OverflowingScale", 1e-40f, 2000.0f},
+                                           StripWidthCase{"HalfTheLeast", 0.0005f, 4000.0f},
+                                           StripWidthCase{"TheLeast", 0.001f, 2000.0f},
+                                           StripWidthCase{"Ordinary", 4.0f, 0.5f}),
+                         [](const ::testing::TestParamInfo<StripWidthCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(MappingEntryTest, NullBlockLeavesTheMeshAndEmptiesTheOutline) {
     Mesh mesh = GridMesh(1, 1, 1.0f, P(0, 0));

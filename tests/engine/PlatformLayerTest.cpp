@@ -152,6 +152,41 @@ TEST_F(PlatformFlatPadTest, ApplyPlatforms_CutsAndFillsToTheEnvelopes) {
     EXPECT_EQ(withinIds[out], 1);
 }
 
+// A ramp of 60 degrees under slopes of 45 degrees is steeper than its slopes: near
+// its foot the up wedge of the foot's edge lies below the ramp's surface, near its
+// top the down wedge of the top edge lies above it. Those nodes keep the slope ids
+// (the fill gives the platform id only where the plane is better or equal), while
+// the flat pad beside it, where plane and wedges tie along its edges and diagonal,
+// carries its platform id at every inner node.
+TEST_F(PlatformLayerTest, SteepRampKeepsSlopeIdsWhereAWedgeIsStrictlyBetter) {
+    BlockPtr pb = MakeLandBlock();
+    SetEntry(pb.get(), 0, AddPad(4.0f, 4.0f, 20.0f, 20.0f, 5.0f), 2, 3, 4);
+    const float rise = std::tan(60.0f / 180.0f * 3.14159265f); // per unit of x
+    const float top = 6.0f * rise;
+    INode* ramp = AddTriObjectNode({Point3(30.0f, 10.0f, 0.0f), Point3(36.0f, 10.0f, top),
+                                    Point3(36.0f, 40.0f, top), Point3(30.0f, 40.0f, 0.0f)},
+                                   {{{0, 1, 2}}, {{0, 2, 3}}}, Matrix3(), "Ramp");
+    SetEntry(pb.get(), 1, ramp, 6, 7, 8);
+    Layer grid(65, 1.0f);
+    grid.BuildAll(pb.get());
+
+    for (int y = 5; y <= 20; ++y)
+        for (int x = 5; x <= 20; ++x) {
+            ASSERT_EQ(grid.layer.upperId[grid.K(x, y)], 2) << x << "," << y;
+            ASSERT_EQ(grid.layer.lowerId[grid.K(x, y)], 2) << x << "," << y;
+        }
+    // Halfway up the ramp, off its diagonal and within the edge bands: three steps
+    // from the foot its up wedge is 3 (the surface about 5.2), two steps from the
+    // top edge its down wedge is top - 2 (the surface about 6.9).
+    const int up = grid.K(33, 14), down = grid.K(34, 14);
+    EXPECT_NEAR(grid.layer.upper[up], 3.0f, 1e-4f);
+    EXPECT_LT(grid.layer.upper[up], 3.0f * rise);
+    EXPECT_EQ(grid.layer.upperId[up], 7);
+    EXPECT_NEAR(grid.layer.lower[down], top - 2.0f, 1e-4f);
+    EXPECT_GT(grid.layer.lower[down], 4.0f * rise);
+    EXPECT_EQ(grid.layer.lowerId[down], 8);
+}
+
 // A pad running into the grid's last row and column: those nodes are never filled
 // by a triangle or a band, so they carry the sweeps' values and the slope ids.
 TEST_F(PlatformLayerTest, PadOnTheGridsLastRowAndColumn_FilledOnlyBySweeps) {
@@ -364,6 +399,38 @@ TEST_P(PlatformNoMeshTest, RunsBothPhasesAndChangesNoEnvelope) {
     EXPECT_EQ(starts, (std::vector<std::string>{"Platform Building: Thing", "Slope Building: Thing"}));
     EXPECT_EQ(ends, 2);
     EXPECT_FALSE(ip->ProgressOpen());
+
+    // Such a list yields no triangle, and a layer without grids (which the build
+    // then uses) sends the same progress calls.
+    EXPECT_FALSE(PlatformLayer::YieldsTriangles(pb.get()));
+    const std::vector<ProgressCall> withGrids = ip->ProgressCalls();
+    ip->ClearProgressCalls();
+    PlatformLayer bare;
+    EXPECT_TRUE(bare.BuildPlatform(pb.get(), 4));
+    const std::vector<ProgressCall> without = ip->ProgressCalls();
+    ASSERT_EQ(without.size(), withGrids.size());
+    for (size_t c = 0; c < without.size(); ++c) {
+        EXPECT_EQ(without[c].kind, withGrids[c].kind) << c;
+        EXPECT_EQ(without[c].title, withGrids[c].title) << c;
+        EXPECT_EQ(without[c].percent, withGrids[c].percent) << c;
+    }
+    std::vector<float> heights(4, 3.0f);
+    std::vector<std::int32_t> ids(4, 9);
+    bare.ApplyPlatforms(heights.data(), ids.data());
+    EXPECT_EQ(heights, std::vector<float>(4, 3.0f));
+    EXPECT_EQ(ids, std::vector<std::int32_t>(4, 9));
+}
+
+// One face with existing vertices in any slot, hidden node or not, is a triangle.
+TEST_F(PlatformLayerTest, YieldsTriangles_OnlyWithAFaceOfExistingVertices) {
+    BlockPtr pb = MakeLandBlock();
+    EXPECT_FALSE(PlatformLayer::YieldsTriangles(pb.get()));
+    SetEntry(pb.get(), 0, AddTriObjectNode({Point3(1, 1, 0)}, {}, Matrix3(), "Empty"), 2, 3, 4);
+    EXPECT_FALSE(PlatformLayer::YieldsTriangles(pb.get()));
+    INode* pad = AddPad(1.0f, 1.0f, 5.0f, 5.0f, 2.0f);
+    pad->Hide(TRUE);
+    SetEntry(pb.get(), 199, pad, 2, 3, 4);
+    EXPECT_TRUE(PlatformLayer::YieldsTriangles(pb.get()));
 }
 
 INSTANTIATE_TEST_SUITE_P(

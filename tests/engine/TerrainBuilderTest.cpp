@@ -46,6 +46,24 @@ class TerrainBuilderTest : public enginetest::SceneTest {
 
     static Interface* Core() { return GetCOREInterface(); }
 
+    // BuildSurface's steps up to the size field, one by one: sampling, the level
+    // loop, ids, a full platform layer (grids allocated whatever the list holds) and
+    // the five smoothing passes.
+    static void ReplayToSizeField(IParamBlock2* pb, int it, int defaultId, TerrainBuilder& r) {
+        ASSERT_TRUE(r.SampleSplines(pb, it));
+        r.FitHeightfield(it);
+        r.defaultId = defaultId;
+        r.ids.assign(static_cast<size_t>(r.n) * static_cast<size_t>(r.n), defaultId);
+        PlatformLayer layer;
+        layer.Init(r.origin, r.cell, r.n, r.defaultId);
+        for (int i = 0; i < kListSlots; ++i)
+            layer.BuildPlatform(pb, i);
+        layer.ApplyPlatforms(r.heights.data(), r.ids.data());
+        layer.Release();
+        for (int k = 0; k < 5; ++k)
+            SmoothGrid(r.heights.data(), r.n);
+    }
+
     static std::vector<std::string> PhaseStarts() {
         std::vector<std::string> s;
         for (const ProgressCall& c : Core()->ProgressCalls())
@@ -149,21 +167,7 @@ TEST_F(TerrainBuilderTest, PhasesRunInOrderAndTheMeshPhaseReportsOnlyChanges) {
     }
 
     TerrainBuilder r;
-    ASSERT_TRUE(r.SampleSplines(pb.get(), 4));
-    r.FitHeightfield(4);
-    const size_t nodes = static_cast<size_t>(r.n) * static_cast<size_t>(r.n);
-    r.defaultId = 5;
-    r.ids.assign(nodes, 5);
-    {
-        PlatformLayer layer;
-        layer.Init(r.origin, r.cell, r.n, r.defaultId);
-        for (int i = 0; i < kListSlots; ++i)
-            layer.BuildPlatform(pb.get(), i);
-        layer.ApplyPlatforms(r.heights.data(), r.ids.data());
-        layer.Release();
-    }
-    for (int k = 0; k < 5; ++k)
-        SmoothGrid(r.heights.data(), r.n);
+    ReplayToSizeField(pb.get(), 4, 5, r);
     r.BuildSizeField();
     r.built = true;
     r.InitGenerator();
@@ -190,6 +194,34 @@ TEST_F(TerrainBuilderTest, PhasesRunInOrderAndTheMeshPhaseReportsOnlyChanges) {
         ASSERT_EQ(b.triangles[t].v0, r.triangles[t].v0) << t;
         ASSERT_EQ(b.triangles[t].id, r.triangles[t].id) << t;
     }
+}
+
+// A Platforms list whose entries yield no triangle (a shape, a mesh without faces)
+// cannot change the grid: the build runs it on a layer without grids, with the
+// heights, ids and progress calls of the full layer.
+TEST_F(TerrainBuilderTest, PlatformsWithoutTrianglesChangeNothingAndReportAsBefore) {
+    auto pb = HillBlock(4);
+    SetNodeList(pb.get(), kPlatformNode,
+                {AddPolylineNode({Point3(10, 10, 0), Point3(30, 30, 0)}, false, Matrix3(), "Shape"),
+                 enginetest::AddTriObjectNode({Point3(1, 1, 0)}, {}, Matrix3(), "Empty")},
+                3);
+    TerrainBuilder b;
+    ASSERT_TRUE(b.BuildSurface(pb.get()));
+    const std::vector<ProgressCall> calls = Core()->ProgressCalls();
+
+    Core()->ClearProgressCalls();
+    TerrainBuilder r;
+    ReplayToSizeField(pb.get(), 4, 1, r);
+    EXPECT_EQ(b.heights, r.heights);
+    EXPECT_EQ(b.ids, r.ids);
+    const std::vector<ProgressCall> replayed = Core()->ProgressCalls();
+    ASSERT_GT(calls.size(), replayed.size()); // the build goes on to its later phases
+    for (size_t c = 0; c < replayed.size(); ++c) {
+        EXPECT_EQ(calls[c].kind, replayed[c].kind) << c;
+        EXPECT_EQ(calls[c].title, replayed[c].title) << c;
+        EXPECT_EQ(calls[c].percent, replayed[c].percent) << c;
+    }
+    EXPECT_EQ(PhaseStarts()[1], "Platform Building: Shape");
 }
 
 TEST_F(TerrainBuilderTest, EmptyListFailsWithoutProgressOrChange) {

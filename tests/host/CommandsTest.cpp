@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/fixtures/ContourLines.h"
 #include "engine/LandParams.h"
 #include "engine/Mapping.h"
 #include "engine/TerrainBuilder.h"
@@ -349,6 +350,53 @@ TEST(CommandsTest, DemoBuildsWithItsHoleAndRoad) {
     // No leftovers of the temporary names.
     for (const auto& e : fs::directory_iterator(dir.path))
         EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
+// The build's result does not depend on its thread count: terrain.obj and
+// outline.obj are the same bytes on 1 and on 15 threads, for the demo and for the
+// contour lines of a rough terrain (the benchmarks' fixture, at fewer levels).
+TEST(CommandsTest, OutputIsTheSameBytesOnOneAndFifteenThreads) {
+    TempDir dir;
+    {
+        nlohmann::json scene;
+        scene["nodes"] = nlohmann::json::array();
+        nlohmann::json names = nlohmann::json::array();
+        const std::vector<ContourLine> lines = ContourLines();
+        const size_t nodes = 200;
+        for (size_t k = 0; k < nodes; ++k) {
+            nlohmann::json shape;
+            shape["lines"] = nlohmann::json::array();
+            for (size_t l = k * lines.size() / nodes; l < (k + 1) * lines.size() / nodes; ++l) {
+                nlohmann::json points = nlohmann::json::array();
+                for (const Point3& p : lines[l].points)
+                    points.push_back({p.x, p.y, p.z});
+                shape["lines"].push_back({{"closed", lines[l].closed}, {"points", points}});
+            }
+            const std::string name = "Contours" + std::to_string(k);
+            scene["nodes"].push_back({{"name", name}, {"shape", shape}});
+            names.push_back(name);
+        }
+        scene["land"] = {
+            {"name", "Contours"}, {"params", {{"Interations", 8}}}, {"Spline_Node", names}};
+        writeFile(dir.path / "contours.json", scene.dump());
+    }
+    for (const char* which : {"demo", "contours"}) {
+        std::string obj[2], outline[2];
+        for (int t = 0; t < 2; ++t) {
+            const std::string threads = t == 0 ? "1" : "15";
+            const fs::path out = dir.path / (std::string(which) + threads);
+            RunResult r = std::string(which) == "demo"
+                              ? run({"demo", "--out", out.string(), "--threads", threads})
+                              : run({"build", (dir.path / "contours.json").string(), "--out",
+                                     out.string(), "--threads", threads});
+            ASSERT_EQ(r.status, 0) << which << " " << r.err;
+            obj[t] = readFile(out / "terrain.obj");
+            outline[t] = readFile(out / "outline.obj");
+        }
+        EXPECT_GT(obj[0].size(), 1000u) << which;
+        EXPECT_TRUE(obj[0] == obj[1]) << which;
+        EXPECT_TRUE(outline[0] == outline[1]) << which;
+    }
 }
 
 // ---- the road through the module ----
