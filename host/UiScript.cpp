@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "MaterialEditorScript.h"
+#include "land/NodeListBoxView.h"
 #include "platform/base/MString.h"
 #include "platform/core/Interface.h"
 #include "platform/scene/Scene.h"
@@ -196,28 +197,11 @@ std::string Place(const UiScript& s, int line) {
     return s.file + ":" + std::to_string(line) + ": ";
 }
 
-// The land object's node lists as a user sees them: the window class of each, the
-// height of its rows in pixels (the first row starts 2 pixels down) and how many
-// rows it shows.
-struct ListRows {
-    const MCHAR* className;
-    int rowHeight;
-    int rowsShown;
-};
-constexpr ListRows kListRows[] = {
-    {u"SplinesListBoxView", 15, 10},
-    {u"PlatformListBoxView", 30, 5},
-    {u"InsertListBoxView", 15, 11},
-    {u"UVWMapListBoxView", 15, 11},
-};
-// The land object's node list in its rollouts.
-constexpr int kCtlNodeList = 1179;
-
 // The rows of a node-list window, null for any other window.
-const ListRows* ListRowsOf(HWND hwnd) {
+const NodeListRows* ListRowsOf(HWND hwnd) {
     MCHAR name[64] = {};
     GetClassNameW(hwnd, name, 64);
-    for (const ListRows& rows : kListRows)
+    for (const NodeListRows& rows : kNodeListRows)
         if (MSTR(name) == rows.className) return &rows;
     return nullptr;
 }
@@ -268,7 +252,7 @@ bool RunAction(const UiAction& a, UiRunRecord& record, std::string& what) {
     }
     case UiAction::Row: {
         HWND list = GetDlgItem(rollout, kCtlNodeList);
-        const ListRows* f = list ? ListRowsOf(list) : nullptr;
+        const NodeListRows* f = list ? ListRowsOf(list) : nullptr;
         if (!f) {
             what = "the rollout \"" + a.rollout + "\" has no node list";
             return false;
@@ -278,7 +262,7 @@ bool RunAction(const UiAction& a, UiRunRecord& record, std::string& what) {
         const int y = 2 + a.number * f->rowHeight + f->rowHeight / 2;
         if (y >= r.bottom) {
             what = "row " + std::to_string(a.number) + " lies below the list of \"" + a.rollout +
-                   "\" (it shows " + std::to_string(f->rowsShown) + " rows)";
+                   "\" (it shows " + std::to_string(f->rowsPainted) + " rows)";
             return false;
         }
         if (a.shift) HoldKey(VK_SHIFT);

@@ -19,19 +19,19 @@ namespace {
 // clang-format off
 const NodeListFamily kFamilies[] = {
     // Splines
-    {u"SplinesListBoxView", kSplineNode, 15, 10, 10,
+    {kNodeListRows[0], kSplineNode, 10,
      {1, 1, 130, 16}, {3, 4, 9, 13}, {11, 2}, {11, 2}, false, false,
      {}, 0},
     // Platforms
-    {u"PlatformListBoxView", kPlatformNode, 30, 5, 5,
+    {kNodeListRows[1], kPlatformNode, 5,
      {1, 1, 130, 31}, {3, 3, 9, 29}, {11, 3}, {11, 16}, false, false,
      {kSlopeUp, kSlopeDown, kPlatformId, kSlopeUpId, kSlopeDownId}, 5},
     // Insert
-    {u"InsertListBoxView", kInsertNode, 15, 11, 5,
+    {kNodeListRows[2], kInsertNode, 5,
      {1, 1, 130, 16}, {3, 4, 9, 13}, {11, 2}, {11, 2}, true, true,
      {kInsertId, kInsertType, kInsertSplit}, 3},
     // UVWMap
-    {u"UVWMapListBoxView", kUvwNode, 15, 11, 0,
+    {kNodeListRows[3], kUvwNode, 0,
      {1, 1, 130, 16}, {2, 3, 9, 16}, {11, 0}, {11, 0}, false, true,
      {kMapCh, kUvwWidth, kUvwZone, kUvwAngle}, 4},
 };

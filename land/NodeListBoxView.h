@@ -69,13 +69,25 @@ constexpr int kCtlNodeList = 1179;
 // Capacity of a row text in UTF-16 units, terminator included.
 constexpr int kRowTextUnits = 256;
 
-// What sets the four lists apart (see the family table above). Rectangles and
-// points are offsets from the row's top y.
-struct NodeListFamily {
+// What a user sees of each list: its window class, the height of its rows in
+// pixels (the first row starts 2 pixels down) and how many rows it shows.
+struct NodeListRows {
     const MCHAR* className;
-    ParamID nodeTable;
     int rowHeight;
     int rowsPainted;
+};
+// In NodeList order.
+constexpr NodeListRows kNodeListRows[] = {
+    {u"SplinesListBoxView", 15, 10},
+    {u"PlatformListBoxView", 30, 5},
+    {u"InsertListBoxView", 15, 11},
+    {u"UVWMapListBoxView", 15, 11},
+};
+
+// What sets the four lists apart (see the family table above). Rectangles and
+// points are offsets from the row's top y.
+struct NodeListFamily : NodeListRows {
+    ParamID nodeTable;
     int scrollSlack; // scroll max = max(n - scrollSlack, 0)
     RECT rowBox;
     RECT swatch;
