@@ -39,28 +39,25 @@ LRESULT TitleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        RECT r;
-        GetClientRect(hwnd, &r);
-        FillRect(dc, &r, GetSysColorBrush(COLOR_3DLIGHT));
-        DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
-        ui::DrawWindowText(dc, hwnd, r, DT_CENTER | DT_VCENTER, GetSysColor(COLOR_BTNTEXT));
-        // The open / closed mark at the left: "-" or "+".
-        HGDIOBJ old = SelectObject(dc, GetStockObject(DC_PEN));
-        SetDCPenColor(dc, GetSysColor(COLOR_BTNTEXT));
-        int cy = r.bottom / 2;
-        MoveToEx(dc, 6, cy, nullptr);
-        LineTo(dc, 13, cy);
-        if (GetWindowLongPtrW(hwnd, GWLP_USERDATA) == 0) {
-            MoveToEx(dc, 9, cy - 3, nullptr);
-            LineTo(dc, 9, cy + 4);
-        }
-        SelectObject(dc, old);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return PaintWith(hwnd, [&](HDC dc) {
+            RECT r;
+            GetClientRect(hwnd, &r);
+            FillRect(dc, &r, GetSysColorBrush(COLOR_3DLIGHT));
+            DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
+            ui::DrawWindowText(dc, hwnd, r, DT_CENTER | DT_VCENTER, GetSysColor(COLOR_BTNTEXT));
+            // The open / closed mark at the left: "-" or "+".
+            HGDIOBJ old = SelectObject(dc, GetStockObject(DC_PEN));
+            SetDCPenColor(dc, GetSysColor(COLOR_BTNTEXT));
+            int cy = r.bottom / 2;
+            MoveToEx(dc, 6, cy, nullptr);
+            LineTo(dc, 13, cy);
+            if (GetWindowLongPtrW(hwnd, GWLP_USERDATA) == 0) {
+                MoveToEx(dc, 9, cy - 3, nullptr);
+                LineTo(dc, 9, cy + 4);
+            }
+            SelectObject(dc, old);
+        });
     case WM_LBUTTONUP: {
         auto* panel = reinterpret_cast<RolloutPanel*>(GetWindowLongPtrW(hwnd, 0));
         if (!panel) return 0;

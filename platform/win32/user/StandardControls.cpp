@@ -286,20 +286,17 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return HTTRANSPARENT;
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        RECT r;
-        GetClientRect(hwnd, &r);
-        FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-        DWORD align = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)) & 0x3;
-        Caption(dc, hwnd, r,
-                align == SS_RIGHT    ? DT_RIGHT
-                : align == SS_CENTER ? DT_CENTER
-                                     : DT_LEFT);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return PaintWith(hwnd, [&](HDC dc) {
+            RECT r;
+            GetClientRect(hwnd, &r);
+            FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+            DWORD align = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)) & 0x3;
+            Caption(dc, hwnd, r,
+                    align == SS_RIGHT    ? DT_RIGHT
+                    : align == SS_CENTER ? DT_CENTER
+                                         : DT_LEFT);
+        });
     case WM_SETTEXT: {
         LRESULT res = DefWindowProcW(hwnd, msg, wParam, lParam);
         InvalidateRect(hwnd, nullptr, TRUE);
