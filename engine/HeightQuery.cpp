@@ -65,17 +65,13 @@ void ForRanges(ThreadTeam* team, int32_t count, Body&& body, int32_t grain = 409
     });
 }
 
-bool IsFinitePoint(const Point3& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 // Height above p + factor * (q - p) on the tangent plane through p with normal n.
 // A normal with z = 0 (faces of opposite orientation cancel) has no tangent plane
 // over XY, and one with a z close enough to 0 overflows: both take the straight
 // line from p to q instead, the facet's own rise. The choice depends only on p, n
 // and q, so two faces that share an edge still share its controls.
 float ControlHeight(const Point3& p, const Point3& n, const Point3& q, float factor) {
-    if (n.z != 0.0f && IsFinitePoint(n)) {
+    if (n.z != 0.0f && ::IsFinite(n)) {
         const float h = static_cast<float>(
             double(p.z) + ((double(p.x) - double(q.x)) * double(n.x) +
                            (double(p.y) - double(q.y)) * double(n.y)) /
@@ -434,7 +430,7 @@ void HeightQuery::BuildUnguarded(const Mesh& mesh) {
             const Point3& p0 = verts[face.v[0]];
             const Point3& p1 = verts[face.v[1]];
             const Point3& p2 = verts[face.v[2]];
-            if (!IsFinitePoint(p0) || !IsFinitePoint(p1) || !IsFinitePoint(p2)) continue;
+            if (!::IsFinite(p0) || !::IsFinite(p1) || !::IsFinite(p2)) continue;
             if (!CubicPatch::IsFinite(CubicPatch::FrameInverse(
                     MakePoint2(p0.x, p0.y), MakePoint2(p1.x, p1.y), MakePoint2(p2.x, p2.y))))
                 continue;
@@ -476,7 +472,7 @@ void HeightQuery::BuildUnguarded(const Mesh& mesh) {
 
     FBox2 box(MakePoint2(1e30f, 1e30f), MakePoint2(-1e30f, -1e30f));
     for (int32_t i = 0; i < vertCount; ++i)
-        if (IsFinitePoint(verts[i])) box += MakePoint2(verts[i].x, verts[i].y);
+        if (::IsFinite(verts[i])) box += MakePoint2(verts[i].x, verts[i].y);
     rootBox = box;
 
     BuildTree(std::move(treeFaces), team.get());

@@ -148,19 +148,16 @@ void WalkPolyline(const PolyLine& line, const Matrix3& ntm, const Matrix3& inv, 
     }
     for (const PolyLine* l : {&zonePlus, &zoneMinus, &widthPlus, &widthMinus})
         for (const PolyPt& pt : l->pts)
-            if (!std::isfinite(pt.p.x) || !std::isfinite(pt.p.y) || !std::isfinite(pt.p.z)) return;
+            if (!IsFinite(pt.p)) return;
     outline.Append(zonePlus);
     outline.Append(zoneMinus);
     outline.Append(widthPlus);
     outline.Append(widthMinus);
 }
 
-bool Finite(const Point2& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-
-bool Finite(const Matrix3& m) {
+bool IsFinite(const Matrix3& m) {
     for (int r = 0; r < 4; ++r)
-        if (!std::isfinite(m[r].x) || !std::isfinite(m[r].y) || !std::isfinite(m[r].z))
-            return false;
+        if (!IsFinite(m[r])) return false;
     return true;
 }
 
@@ -184,7 +181,7 @@ public:
         for (size_t f = 0; f < centres.size(); ++f) {
             if (!has[f]) continue;
             const Point2& c = centres[f];
-            if (!Finite(c)) {
+            if (!IsFinite(c)) {
                 loose_.push_back({c, static_cast<int>(f)});
                 continue;
             }
@@ -221,12 +218,12 @@ public:
 
         start_.assign(static_cast<size_t>(nx_) * ny_ + 1, 0);
         for (size_t f = 0; f < centres.size(); ++f)
-            if (has[f] && Finite(centres[f])) ++start_[Bucket(centres[f]) + 1];
+            if (has[f] && IsFinite(centres[f])) ++start_[Bucket(centres[f]) + 1];
         for (size_t b = 1; b < start_.size(); ++b) start_[b] += start_[b - 1];
         items_.resize(count);
         std::vector<int> fill(start_.begin(), start_.end() - 1);
         for (size_t f = 0; f < centres.size(); ++f)
-            if (has[f] && Finite(centres[f]))
+            if (has[f] && IsFinite(centres[f]))
                 items_[fill[Bucket(centres[f])]++] = {centres[f], static_cast<int>(f)};
     }
 
@@ -237,7 +234,7 @@ public:
         double minX = quad[0].x, maxX = quad[0].x, minY = quad[0].y, maxY = quad[0].y;
         double magnitude = 0.0;
         for (int i = 0; i < 4; ++i) {
-            if (!Finite(quad[i])) return false;
+            if (!IsFinite(quad[i])) return false;
             minX = std::min(minX, static_cast<double>(quad[i].x));
             maxX = std::max(maxX, static_cast<double>(quad[i].x));
             minY = std::min(minY, static_cast<double>(quad[i].y));
@@ -406,7 +403,7 @@ void MapEntry(IParamBlock2* pb, int i, MNMesh& mm, StripMapper& strips, const Ma
             mapper.tm = x;
             // A segment without XY length has no frame; one whose transform is not
             // finite would write non-finite coordinates. Neither claims a face.
-            const bool claim = length != 0.0f && Finite(x);
+            const bool claim = length != 0.0f && IsFinite(x);
             strips.MapSegment(quad, claim, mapper, ch);
         });
     }

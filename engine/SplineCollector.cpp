@@ -10,6 +10,7 @@
 
 #include "LandParams.h"
 #include "ThreadTeam.h"
+#include "engine/GeometryHelpers.h"
 #include "platform/geom/ClassID.h"
 #include "platform/geom/Interval.h"
 #include "platform/geom/Point2.h"
@@ -19,10 +20,6 @@
 #include "platform/scene/Object.h"
 
 namespace {
-
-bool IsFinite(const Point3& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
 
 float LengthXY(const Point3& d) {
     return Point2(d.x, d.y).Length();

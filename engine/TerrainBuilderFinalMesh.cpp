@@ -38,10 +38,6 @@ namespace {
 constexpr double kPadScale = 1e-9;
 constexpr double kPadFloor = 1e-30;
 
-bool Finite(const Point2& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y);
-}
-
 // Cell of coordinate v in a grid of g cells from v0 with s cells per unit, clamped
 // into the grid. Monotone in v, so a point inside a box lands in one of the box's
 // cells. (Truncation is the floor here: below 1 the answer is 0 anyway.)
@@ -145,7 +141,7 @@ TriangleGridIndex::TriangleGridIndex(const GenVertex* vertices, int vertexCount,
         Point2 c[3];
         if (!TriangleCorners(vertices, vertexCount, triangles[t], c)) continue;
         std::copy(c, c + 3, corners_.begin() + 3 * static_cast<std::ptrdiff_t>(t));
-        if (!Finite(c[0]) || !Finite(c[1]) || !Finite(c[2])) {
+        if (!IsFinite(c[0]) || !IsFinite(c[1]) || !IsFinite(c[2])) {
             unbounded_.push_back(t);
             continue;
         }
@@ -250,7 +246,7 @@ PolygonLocator::PolygonLocator(const Point2* pts, int count)
     : pts_(pts), count_(std::max(count, 0)) {
     double maxAbs = 0.0;
     for (int i = 0; i < count_; ++i) {
-        if (!Finite(pts_[i])) {
+        if (!IsFinite(pts_[i])) {
             direct_ = unbounded_ = true;
             return;
         }
@@ -495,7 +491,7 @@ std::vector<char> TerrainBuilder::UsableContours(const Matrix3& itm) {
         const InsertContour& ic = contours[c];
         const int count = HeldCount(ic.count, ic.points.size());
         for (int i = 0; i < count && usable[c]; ++i)
-            usable[c] = Finite(ic.points[i]) && InWorkingRange(GridPoint(ic.points[i]) * itm);
+            usable[c] = IsFinite(ic.points[i]) && InWorkingRange(GridPoint(ic.points[i]) * itm);
         if (!usable[c]) ++contoursSkipped;
     }
     return usable;

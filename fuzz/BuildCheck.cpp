@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "engine/GeometryHelpers.h"
 #include "engine/HeightQuery.h"
 #include "engine/LandParams.h"
 #include "engine/Mapping.h"
@@ -56,10 +57,6 @@ void GenerateSurface(const LoadedScene& scene, int threads, BuildOutput& out) {
     out.heightQuery.Build(out.mesh);
 }
 
-bool Finite(const Point3& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 // Every problem of a built mesh, outline and height query.
 void CheckOutputs(BuildOutput& out, int mapCh, std::vector<std::string>& problems) {
     auto note = [&](const std::string& what) {
@@ -67,7 +64,7 @@ void CheckOutputs(BuildOutput& out, int mapCh, std::vector<std::string>& problem
     };
     const Mesh& m = out.mesh;
     for (int i = 0; i < m.numVerts; ++i)
-        if (!Finite(m.verts[i])) {
+        if (!IsFinite(m.verts[i])) {
             note("vertex " + std::to_string(i) + " is not finite");
             break;
         }
@@ -80,14 +77,14 @@ void CheckOutputs(BuildOutput& out, int mapCh, std::vector<std::string>& problem
             }
     if (m.normalsBuilt())
         for (int i = 0; i < m.numVerts; ++i)
-            if (!Finite(m.getNormal(i))) {
+            if (!IsFinite(m.getNormal(i))) {
                 note("the normal of vertex " + std::to_string(i) + " is not finite");
                 break;
             }
     for (int ch = 0; ch < m.getNumMaps(); ++ch) {
         if (!m.mapSupport(ch)) continue;
         for (const UVVert& t : m.Map(ch).tv)
-            if (!Finite(t)) {
+            if (!IsFinite(t)) {
                 note("a texture coordinate of channel " + std::to_string(ch) + " is not finite");
                 break;
             }
@@ -95,7 +92,7 @@ void CheckOutputs(BuildOutput& out, int mapCh, std::vector<std::string>& problem
     const bool outlineFinite = [&] {
         for (const PolyLine& line : out.outline.lines)
             for (const PolyPt& pt : line.pts)
-                if (!Finite(pt.p)) return false;
+                if (!IsFinite(pt.p)) return false;
         return true;
     }();
     if (!outlineFinite) note("an outline point is not finite");

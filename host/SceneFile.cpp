@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ObjIO.h"
+#include "engine/GeometryHelpers.h"
 #include "engine/LandParams.h"
 #include "land/LandParamBlock.h"
 #include "platform/base/MString.h"

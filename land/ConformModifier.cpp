@@ -10,14 +10,11 @@
 #include "KestrumParamBlock.h"
 #include "LandObject.h"
 #include "LandObjectClassDesc.h"
+#include "engine/GeometryHelpers.h"
 #include "platform/core/Interface.h"
 #include "platform/scene/INode.h"
 
 namespace {
-
-bool Finite(const Point3& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
 
 TimeValue TimeOf(IObjParam* ip) {
     return ip ? ip->GetTime() : GetCOREInterface()->GetTime();
@@ -32,14 +29,14 @@ void ConformVertices(Point3* verts, int count, const Matrix3& modTM, const LandO
     const Matrix3 modInv = Inverse(modTM);
     for (int i = 0; i < count; ++i) {
         const Point3 v = verts[i];
-        if (!Finite(v)) continue;
+        if (!IsFinite(v)) continue;
         Point3 w = v * modTM;
         const Point3 l = w * landInv;
         const float h = land.HeightAt(l);
         // The world z of the terrain point; the world x and y stay.
         w.z = (Point3(l.x, l.y, h) * landTM).z;
         const Point3 back = w * modInv;
-        if (Finite(back)) verts[i] = back;
+        if (IsFinite(back)) verts[i] = back;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/GeometryHelpers.h"
 #include "platform/core/Interface.h"
 #include "platform/mesh/AdjEList.h"
 #include "platform/mesh/MNMesh.h"
@@ -28,10 +29,6 @@ constexpr std::int64_t kMaxIds = std::int64_t(1) << 25;
 // Cells listing more segments than this get sub-cell lists.
 constexpr int kScanLimit = 16;
 constexpr int kMaxSubdivisions = 16;
-
-bool Finite(const Point3& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
 
 // Candidate order of the scan: the smaller distance, then the earlier segment,
 // then foot (0) before first end (1) before second end (2).
@@ -337,7 +334,7 @@ void EdgeCacheEntry::beginCollection() {
 }
 
 void EdgeCacheEntry::addSegment(const Point3& a, const Point3& b) {
-    if (!Finite(a) || !Finite(b)) return;
+    if (!IsFinite(a) || !IsFinite(b)) return;
     if (segments.empty()) {
         boxMin = boxMax = a;
     }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "GradientEdge.h"
+#include "engine/GeometryHelpers.h"
 #include "platform/render/ShadeContext.h"
 #include "platform/render/TextureOutput.h"
 #include "platform/scene/INode.h"
@@ -16,10 +17,6 @@ namespace {
 constexpr float kOffDistance = 0.00001f; // "Distance" below this switches the map off
 constexpr float kSnap = 0.0001f;
 constexpr float kOnEdge = 1e-12f;
-
-bool Finite(const Point3& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
 
 } // namespace
 
@@ -34,7 +31,7 @@ AColor GradientEdge::EvalColor(ShadeContext& sc) {
     const EdgeEntryRef entry = edgeCache.Find(node->GetHandle(), sc.CurTime(), params);
     if (!entry) return GradientEdgeOtherColor();
     const Point3 p = sc.PointTo(sc.P(), REF_OBJECT);
-    if (!Finite(p)) return GradientEdgeOtherColor();
+    if (!IsFinite(p)) return GradientEdgeOtherColor();
     Point3 q;
     float t = entry->NearestEdgeDistance(p, q) / distance;
     if (t > 1.0f) t = 1.0f;
@@ -56,7 +53,7 @@ Point3 GradientEdge::EvalNormalPerturb(ShadeContext& sc) {
     const EdgeEntryRef entry = edgeCache.Find(node->GetHandle(), sc.CurTime(), params);
     if (!entry) return none;
     const Point3 p = sc.PointTo(sc.P(), REF_OBJECT);
-    if (!Finite(p)) return none;
+    if (!IsFinite(p)) return none;
     Point3 q;
     const float d = entry->NearestEdgeDistance(p, q);
     // No segment near the point: there is no direction away from an edge.

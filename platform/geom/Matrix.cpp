@@ -46,16 +46,6 @@ Matrix3 Inverse(const Matrix3& a) {
     return r;
 }
 
-bool HasFiniteInverse(const Matrix3& a) {
-    auto finite = [](const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
-    for (int r = 0; r < 4; ++r)
-        if (!finite(a.GetRow(r))) return false;
-    const Matrix3 inv = Inverse(a);
-    for (int r = 0; r < 4; ++r)
-        if (!finite(inv.GetRow(r))) return false;
-    return true;
-}
-
 Matrix3 Matrix3::operator*(const Matrix3& b) const {
     Matrix3 r;
     for (int i = 0; i < 3; ++i) r.m[i] = VectorTransform(b, m[i]);

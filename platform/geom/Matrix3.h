@@ -75,9 +75,6 @@ inline Point3 VectorTransform(const Matrix3& a, const Point3& p) {
 }
 
 Matrix3 Inverse(const Matrix3& a);
-// True when every entry of `a` and of its inverse is finite: a transform that can
-// take points into its space and back in float arithmetic.
-bool HasFiniteInverse(const Matrix3& a);
 Matrix3 RotateZMatrix(float angle);
 Matrix3 TransMatrix(const Point3& p);
 Matrix3 ScaleMatrix(const Point3& s);
