@@ -38,6 +38,11 @@ constexpr int kParallelNodes = 65;
 constexpr int kSlots = 4;
 constexpr int kTeamSlots = 2;
 constexpr int kSpare = 2;
+// How many samples ahead of the one it corrects a member of a team asks for the
+// nodes of a sample's cell: the lines were mostly last written on another core, and
+// fetching them takes far longer than the few updates of a sample that a member can
+// look ahead by itself.
+constexpr std::int32_t kFetchAhead = 8;
 // Samples per item of the planner's parallel scans.
 constexpr std::int64_t kChunk = 16384;
 // Planned runs must average at least this many samples.
@@ -217,6 +222,7 @@ void RelaxSchedule::Clear() {
     count_ = 0;
     std::vector<Point3>().swap(copy_);
     runCount_ = 0;
+    std::vector<std::uint32_t>().swap(node_);
     for (auto* v :
          {&runStart_, &linkStart_, &link_, &nextStart_, &next_, &need0_, &needN_, &initial_})
         std::vector<std::int32_t>().swap(*v);
@@ -430,6 +436,21 @@ void RelaxSchedule::Plan(const Point3* samples, std::int64_t count, std::int64_t
         }
     });
 
+    // A grid that a team shares keeps its samples' cells, as the offsets of their
+    // lower-left nodes, for fetching the nodes ahead.
+    if (RunsOnTeam(n)) {
+        ForItems(team, chunks, [&](std::int64_t c, int) {
+            const std::int64_t begin = c * kChunk, end = std::min(S, begin + kChunk);
+            for (std::int64_t j = begin; j < end; ++j) {
+                const std::uint32_t cc = cells[static_cast<size_t>(j)];
+                cells[static_cast<size_t>(j)] =
+                    static_cast<std::uint32_t>(CellY(cc)) * static_cast<std::uint32_t>(n) +
+                    static_cast<std::uint32_t>(CellX(cc));
+            }
+        });
+        node_ = std::move(cells);
+    }
+
     std::vector<std::vector<Link>> lists, nextLists;
     for (auto& w : workers_) {
         lists.push_back(std::move(w->links));
@@ -526,6 +547,15 @@ template <int kOpen, bool kShared> void RelaxSchedule::Work(float* h, int member
         return -1;
     };
 
+    // Asks for the lines of sample j's four nodes, to be written soon.
+    const std::uint32_t* nodes = kShared && !node_.empty() ? node_.data() : nullptr;
+    const size_t row = static_cast<size_t>(n_);
+    auto fetch = [&](std::int32_t j) {
+        const float* k = h + nodes[j];
+        __builtin_prefetch(k, 1);
+        __builtin_prefetch(k + row, 1);
+    };
+
     struct Open {
         int run;
         std::int32_t next, end;
@@ -540,8 +570,18 @@ template <int kOpen, bool kShared> void RelaxSchedule::Work(float* h, int member
             if (q < 0) q = !kShared || active == 0 ? take() : spare();
             if (q < 0) break;
             const int r = q % runCount_;
-            open[active++] = {q, runStart_[static_cast<size_t>(r)],
-                              runStart_[static_cast<size_t>(r) + 1]};
+            const std::int32_t first = runStart_[static_cast<size_t>(r)];
+            const std::int32_t end = runStart_[static_cast<size_t>(r) + 1];
+            open[active++] = {q, first, end};
+            if (nodes) {
+                // The first cells of the run, each once.
+                std::uint32_t before = ~0u;
+                for (std::int32_t j = first; j < std::min(end, first + kFetchAhead); ++j)
+                    if (nodes[j] != before) {
+                        before = nodes[j];
+                        fetch(j);
+                    }
+            }
         }
         if (active == 0) {
             if (failed_ && failed_->load(std::memory_order_relaxed)) return;
@@ -565,9 +605,18 @@ template <int kOpen, bool kShared> void RelaxSchedule::Work(float* h, int member
         std::int32_t steps = std::numeric_limits<std::int32_t>::max();
         for (int a = 0; a < active; ++a)
             steps = std::min(steps, open[a].end - open[a].next);
-        for (std::int32_t s = 0; s < steps; ++s)
-            for (int a = 0; a < active; ++a)
-                frame.Relax(h, pts[open[a].next++]);
+        if (nodes) {
+            for (std::int32_t s = 0; s < steps; ++s)
+                for (int a = 0; a < active; ++a) {
+                    const std::int32_t j = open[a].next++;
+                    if (j + kFetchAhead < open[a].end) fetch(j + kFetchAhead);
+                    frame.Relax(h, pts[j]);
+                }
+        } else {
+            for (std::int32_t s = 0; s < steps; ++s)
+                for (int a = 0; a < active; ++a)
+                    frame.Relax(h, pts[open[a].next++]);
+        }
         for (int a = 0; a < active;) {
             if (open[a].next == open[a].end) {
                 Complete<kShared>(open[a].run, member, keep);

@@ -30,13 +30,17 @@
 // them in turn, so that the dependent updates within each run overlap (each update
 // waits for the previous one of its run, which corrected the same nodes): a lone
 // member four, a member of a team two, the second only from spare runs of its own.
+// A member of a team also asks for the grid lines of the cells a few samples ahead
+// of the ones it corrects: most were last written on another core, and fetching a
+// line from there takes longer than a run spends in a cell.
 //
 // Planning costs about four scans of the level's samples and runs on the team; a
 // plan serves every sweep of its level. Memory: while planning, four bytes per
-// visited sample; the plan, some 64 bytes per run; with samples that would make
-// runs of fewer than 16 samples on average the level runs the plain loop instead,
-// so a plan never holds more than about four bytes per sample (besides the copy of
-// strided samples).
+// visited sample; the plan, some 64 bytes per run and, on a grid that a team
+// shares, four bytes per sample (its cell); with samples that would make runs of
+// fewer than 16 samples on average the level runs the plain loop instead, so a plan
+// never holds more than about eight bytes per sample (besides the copy of strided
+// samples).
 #pragma once
 
 #include <atomic>
@@ -90,6 +94,9 @@ class RelaxSchedule {
     const Point3* pts_ = nullptr;
     std::int64_t count_ = 0;
     std::vector<Point3> copy_; // the level's samples when they are strided
+    // Per sample of a grid that a team shares: the offset of its cell's lower-left
+    // node (empty for the grids that run on one member).
+    std::vector<std::uint32_t> node_;
     float ox_ = 0.0f, oy_ = 0.0f, cell_ = 1.0f;
     int n_ = 0;
 

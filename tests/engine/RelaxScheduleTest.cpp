@@ -162,6 +162,18 @@ bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
+// The same bits at every node that holds a number, and a NaN wherever the other
+// grid has one. Which NaN an operation on two NaNs gives depends on the operand
+// order the compiler picks for a commutative operation, and the build refuses a
+// grid holding any NaN, so only where NaNs are matters.
+bool SameValues(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::isnan(a[i]) ? !std::isnan(b[i]) : std::memcmp(&a[i], &b[i], sizeof(float)) != 0)
+            return false;
+    return true;
+}
+
 TEST_P(RelaxScheduleTest, EqualsThePlainLoopOnEveryThreadCount) {
     for (int n : {17, 33, 65, 129, 257}) {
         const std::vector<Point3> samples = GetParam().samples(n);
@@ -188,7 +200,7 @@ TEST_P(RelaxScheduleTest, EqualsThePlainLoopOnEveryThreadCount) {
                 std::vector<float> h = StartGrid(n);
                 for (int sweep = 0; sweep < 3; ++sweep) {
                     schedule.Run(h.data(), &team);
-                    ASSERT_TRUE(SameBits(h, expected[static_cast<size_t>(sweep)]))
+                    ASSERT_TRUE(SameValues(h, expected[static_cast<size_t>(sweep)]))
                         << "n " << n << " step " << step << " threads " << threads << " sweep "
                         << sweep;
                 }
