@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/geom/Point2.h"
 #include "platform/geom/Point3.h"
@@ -41,6 +42,14 @@ struct CellPoint {
     }
 };
 
+// A height sample located in its cell once, for relaxing a grid with it many times:
+// the offset of the cell's lower-left node, the weights towards the cell's right
+// and upper nodes and the height (the grid's offsets must fit 32 bits).
+struct PlacedSample {
+    std::uint32_t node;
+    float fx, fy, z;
+};
+
 // The placement of an n x n grid (n >= 2), for locating points in its cells.
 struct GridFrame {
     float ox, oy, cell, maxIndex;
@@ -66,10 +75,26 @@ struct GridFrame {
 
     // One relaxation step: the misfit of sample p against the grid h, damped by
     // 0.3, goes back to the four nodes of p's cell by their bilinear weights.
-    void Relax(float* h, const Point3& p) const {
+    void Relax(float* h, const Point3& p) const { Pull(h, Locate(p.x, p.y), p.z); }
+    // The same step for a sample located once (Place), bit for bit.
+    void Relax(float* h, const PlacedSample& s) const {
+        CellPoint q;
+        q.fx = s.fx;
+        q.fy = s.fy;
+        q.ux = 1.0f - q.fx;
+        q.uy = 1.0f - q.fy;
+        q.node = s.node;
+        Pull(h, q, s.z);
+    }
+    PlacedSample Place(const Point3& p) const {
         const CellPoint q = Locate(p.x, p.y);
+        return {static_cast<std::uint32_t>(q.node), q.fx, q.fy, p.z};
+    }
+
+  private:
+    void Pull(float* h, const CellPoint& q, float z) const {
         float* k = h + q.node;
-        const float e = (p.z - q.Blend(k, row)) * 0.3f;
+        const float e = (z - q.Blend(k, row)) * 0.3f;
         k[0] += e * q.ux * q.uy;
         k[1] += e * q.fx * q.uy;
         k[row] += e * q.ux * q.fy;

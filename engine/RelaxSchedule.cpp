@@ -223,6 +223,7 @@ void RelaxSchedule::Clear() {
     std::vector<Point3>().swap(copy_);
     runCount_ = 0;
     std::vector<std::uint32_t>().swap(node_);
+    std::vector<PlacedSample>().swap(placed_);
     for (auto* v :
          {&runStart_, &linkStart_, &link_, &nextStart_, &next_, &need0_, &needN_, &initial_})
         std::vector<std::int32_t>().swap(*v);
@@ -266,8 +267,12 @@ void RelaxSchedule::Plan(const Point3* samples, std::int64_t count, std::int64_t
         return (CellY(c) >> shift) * tiles + (CellX(c) >> shift);
     };
 
-    // Cells of the samples; a run starts where the tile changes.
+    // Cells of the samples; a run starts where the tile changes. A grid that runs on
+    // one member also keeps the samples located in their cells: its updates are
+    // bound by their instructions, not by fetching lines.
     std::vector<std::uint32_t> cells(static_cast<size_t>(S));
+    if (!RunsOnTeam(n)) placed_.resize(static_cast<size_t>(S));
+    PlacedSample* placed = placed_.empty() ? nullptr : placed_.data();
     const std::int64_t chunks = (S + kChunk - 1) / kChunk;
     std::vector<std::int32_t> chunkRuns(static_cast<size_t>(chunks) + 1, 0);
     ForItems(team, chunks, [&](std::int64_t c, int) {
@@ -282,6 +287,7 @@ void RelaxSchedule::Plan(const Point3* samples, std::int64_t count, std::int64_t
             const CellPoint q = frame.Locate(pts_[j].x, pts_[j].y);
             const std::uint32_t packed = PackCell(q.ix, q.iy);
             cells[static_cast<size_t>(j)] = packed;
+            if (placed) placed[j] = frame.Place(pts_[j]);
             const int t = tileOf(packed);
             starts += t != prev;
             prev = t;
@@ -290,6 +296,10 @@ void RelaxSchedule::Plan(const Point3* samples, std::int64_t count, std::int64_t
     });
     for (std::int64_t c = 0; c < chunks; ++c)
         chunkRuns[c + 1] += chunkRuns[c];
+    if (placed) {
+        std::vector<Point3>().swap(copy_);
+        pts_ = nullptr;
+    }
     const std::int32_t R = chunkRuns[static_cast<size_t>(chunks)];
     // Samples that change tile nearly every time would make a plan far larger than
     // the samples (a run costs some 64 bytes) for no gain: such a level runs the
@@ -508,6 +518,7 @@ template <int kOpen, bool kShared> void RelaxSchedule::Work(float* h, int member
     const std::int64_t total = static_cast<std::int64_t>(runCount_) * 4;
     const GridFrame frame(Point2(ox_, oy_), cell_, n_);
     const Point3* pts = pts_;
+    const PlacedSample* placed = placed_.empty() ? nullptr : placed_.data();
 
     auto pop = [&](Worker& w, bool back) -> int {
         if (!kShared) {
@@ -612,6 +623,10 @@ template <int kOpen, bool kShared> void RelaxSchedule::Work(float* h, int member
                     if (j + kFetchAhead < open[a].end) fetch(j + kFetchAhead);
                     frame.Relax(h, pts[j]);
                 }
+        } else if (placed) {
+            for (std::int32_t s = 0; s < steps; ++s)
+                for (int a = 0; a < active; ++a)
+                    frame.Relax(h, placed[open[a].next++]);
         } else {
             for (std::int32_t s = 0; s < steps; ++s)
                 for (int a = 0; a < active; ++a)
@@ -642,8 +657,12 @@ void RelaxSchedule::Run(float* h, ThreadTeam* team) {
     if (plain_) {
         const GridFrame frame(Point2(ox_, oy_), cell_, n_);
         for (int pass = 0; pass < 4; ++pass)
-            for (std::int64_t j = 0; j < count_; ++j)
-                frame.Relax(h, pts_[j]);
+            if (!placed_.empty())
+                for (const PlacedSample& p : placed_)
+                    frame.Relax(h, p);
+            else
+                for (std::int64_t j = 0; j < count_; ++j)
+                    frame.Relax(h, pts_[j]);
         return;
     }
     if (runCount_ == 0) return;

@@ -35,12 +35,15 @@
 // line from there takes longer than a run spends in a cell.
 //
 // Planning costs about four scans of the level's samples and runs on the team; a
-// plan serves every sweep of its level. Memory: while planning, four bytes per
-// visited sample; the plan, some 64 bytes per run and, on a grid that a team
-// shares, four bytes per sample (its cell); with samples that would make runs of
-// fewer than 16 samples on average the level runs the plain loop instead, so a plan
-// never holds more than about eight bytes per sample (besides the copy of strided
-// samples).
+// plan serves every sweep of its level. A grid too small for a team keeps its
+// samples located in their cells (16 bytes each, in place of the copy of strided
+// samples): its updates are bound by their own instructions, and locating a sample
+// is a third of them. Memory: while planning, four bytes per visited sample; the
+// plan, some 64 bytes per run and, on a grid that a team shares, four bytes per
+// sample (its cell); with samples that would make runs of fewer than 16 samples on
+// average the level runs the plain loop instead, so a plan never holds more than
+// about eight bytes per sample besides the copy of strided samples or the located
+// ones.
 #pragma once
 
 #include <atomic>
@@ -48,6 +51,7 @@
 #include <memory>
 #include <vector>
 
+#include "GridCell.h"
 #include "platform/geom/Point2.h"
 #include "platform/geom/Point3.h"
 
@@ -62,8 +66,9 @@ class RelaxSchedule {
 
     // Plans the sweep over samples[0], samples[step], samples[2 step], ... below
     // count, on the n x n grid at origin with spacing cell (n >= 2). The samples
-    // must stay in place until the plan is replaced or cleared (with step > 1 the
-    // plan keeps its own copy of the level's samples). team may be null.
+    // must stay in place until the plan is replaced or cleared (with step > 1, or
+    // on a grid that runs on one member, the plan keeps its own copy of the level's
+    // samples). team may be null.
     void Plan(const Point3* samples, std::int64_t count, std::int64_t step, const Point2& origin,
               float cell, int n, ThreadTeam* team);
     // Four passes over the planned samples on h (n*n floats, row order), with the
@@ -97,6 +102,9 @@ class RelaxSchedule {
     // Per sample of a grid that a team shares: the offset of its cell's lower-left
     // node (empty for the grids that run on one member).
     std::vector<std::uint32_t> node_;
+    // Per sample of a grid that runs on one member: the sample in its cell (then
+    // the plan keeps no copy of strided samples).
+    std::vector<PlacedSample> placed_;
     float ox_ = 0.0f, oy_ = 0.0f, cell_ = 1.0f;
     int n_ = 0;
 

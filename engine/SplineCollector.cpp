@@ -47,8 +47,7 @@ void SplineCollector::AddSegment(Point3 start, Point3 end) {
         std::int64_t grown = static_cast<std::int64_t>(static_cast<double>(capacity) * 1.5);
         if (grown > std::numeric_limits<std::int32_t>::max()) throw std::bad_alloc();
         auto bigger = std::make_unique_for_overwrite<Segment[]>(static_cast<size_t>(grown));
-        for (std::int32_t i = 0; i < count; ++i)
-            bigger[i] = segments[i];
+        std::copy_n(segments.get(), count, bigger.get());
         segments = std::move(bigger);
         capacity = static_cast<std::int32_t>(grown);
     }
@@ -68,16 +67,24 @@ void SplineCollector::AddShape(INode* node) {
     if (auto* so = dynamic_cast<ShapeObject*>(converted)) so->MakePolyShape(0, shape, -2, FALSE);
     if (converted != obj) converted->DeleteThis();
 
+    // Each point is transformed once and ends the segment before it as it starts
+    // the one after it.
     Matrix3 tm = node->GetObjectTM(0);
-    auto add = [&](const Point3& a, const Point3& b) {
-        Point3 wa = a * tm, wb = b * tm;
-        if (IsFinite(wa) && IsFinite(wb)) AddSegment(wa, wb);
-    };
     for (int l = 0; l < shape.numLines; ++l) {
         const PolyLine& line = shape.lines[l];
-        for (int j = 1; j < line.numPts; ++j)
-            add(line.pts[j - 1].p, line.pts[j].p);
-        if (line.IsClosed() && line.numPts > 0) add(line.pts[line.numPts - 1].p, line.pts[0].p);
+        if (line.numPts <= 0) continue;
+        const Point3 first = line.pts[0].p * tm;
+        const bool firstFinite = IsFinite(first);
+        Point3 a = first;
+        bool aFinite = firstFinite;
+        for (int j = 1; j < line.numPts; ++j) {
+            const Point3 b = line.pts[j].p * tm;
+            const bool bFinite = IsFinite(b);
+            if (aFinite && bFinite) AddSegment(a, b);
+            a = b;
+            aFinite = bFinite;
+        }
+        if (line.IsClosed() && aFinite && firstFinite) AddSegment(a, first);
     }
 }
 

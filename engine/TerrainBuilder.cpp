@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <tuple>
 
 #include "LandParams.h"
@@ -121,9 +122,12 @@ class Stopwatch {
     std::chrono::steady_clock::time_point last_;
 };
 
-// Levels planned ahead visit at most this many samples: a plan of them on one
-// thread takes about as long as the levels that run on the calling thread alone.
+// Levels planned ahead visit at most this many samples, so that the plans held at
+// once stay small beside the samples (the larger levels are planned in line).
 constexpr std::int64_t kPlanAheadSamples = std::int64_t(3) << 20;
+// The first level planned ahead: the plans of the two smallest grids take less
+// than handing them over would.
+constexpr int kFirstPlannedAhead = 2;
 
 template <class T, class A> void Free(std::vector<T, A>& v) {
     std::vector<T, A>().swap(v);
@@ -269,55 +273,96 @@ void TerrainBuilder::FitHeightfield(int it) {
     };
 
     // The levels too small for the team run on the calling thread alone; meanwhile
-    // the team's other members plan the next levels' relaxation, one level each,
-    // as far as a level's plan on one thread stays short (the rest is planned in
-    // line, on the whole team). The plans are the same wherever they are made.
+    // the team's other members plan the relaxation of the levels after the first
+    // two, smallest first, as far as a level's samples stay few (the rest is planned
+    // in line, on the whole team). Member 1 makes the plans one after another on a
+    // team of its own as large as the other members together, whose threads take
+    // their cores (the others have nothing to do in this step): the plan of the
+    // largest level on one thread would take longer than all the small levels. The
+    // calling thread waits for the plan of each of its levels, and plans in line
+    // what the planners failed to. The plans are the same wherever they are made.
     int level = 0;
     int coarse = 0;
     while (coarse < it && !RelaxSchedule::RunsOnTeam(levelSide(coarse)))
         ++coarse;
+    const int firstAhead = std::min(kFirstPlannedAhead, coarse);
     std::vector<std::unique_ptr<RelaxSchedule>> ahead;
     if (team && team->Size() > 1 && coarse > 0) {
-        for (int l = coarse;
+        for (int l = firstAhead;
              l < it && static_cast<std::int64_t>(sampleCount) / levelStep(l) <= kPlanAheadSamples;
              ++l)
             ahead.push_back(std::make_unique<RelaxSchedule>());
     }
     if (!ahead.empty()) {
-        std::atomic<int> next{0};
-        std::exception_ptr failure[2]; // the calling thread's, the planners' first
+        enum : int { kPlanning, kPlanned, kFailed };
+        std::unique_ptr<std::atomic<int>[]> state(new std::atomic<int>[ahead.size()]);
+        for (size_t a = 0; a < ahead.size(); ++a)
+            state[a].store(kPlanning, std::memory_order_relaxed);
+        std::exception_ptr failure[2]; // the calling thread's, the planner's
         std::mutex failed;
+        auto keep = [&](int slot) {
+            std::lock_guard<std::mutex> guard(failed);
+            if (!failure[slot]) failure[slot] = std::current_exception();
+        };
         team->RunEach([&](int member) {
-            try {
-                if (member == 0) {
-                    for (; level < coarse; ++level)
-                        runLevel(level, nullptr, nullptr);
-                    return;
+            if (member == 0) {
+                try {
+                    for (; level < coarse; ++level) {
+                        const int a = level - firstAhead;
+                        RelaxSchedule* planned = nullptr;
+                        if (a >= 0 && a < static_cast<int>(ahead.size())) {
+                            int now;
+                            while ((now = state[a].load(std::memory_order_acquire)) == kPlanning)
+                                std::this_thread::yield();
+                            if (now == kPlanned) planned = ahead[static_cast<size_t>(a)].get();
+                        }
+                        runLevel(level, planned, nullptr);
+                    }
+                } catch (...) {
+                    keep(0);
                 }
-                for (int a = next.fetch_add(1); a < static_cast<int>(ahead.size());
-                     a = next.fetch_add(1)) {
-                    const int l = coarse + a;
+                return;
+            }
+            if (member != 1) return;
+            // Without threads for a team of its own the planner plans alone.
+            std::unique_ptr<ThreadTeam> planners;
+            try {
+                planners = std::make_unique<ThreadTeam>(team->Size() - 1);
+            } catch (...) {
+            }
+            // After a failure the planner goes on only to mark the plans failed, so
+            // that the calling thread never waits for one nobody makes.
+            bool gaveUp = false;
+            for (int a = 0; a < static_cast<int>(ahead.size()); ++a) {
+                const int l = firstAhead + a;
+                if (gaveUp) {
+                    state[a].store(kFailed, std::memory_order_release);
+                    continue;
+                }
+                try {
                     const auto started = std::chrono::steady_clock::now();
                     ahead[static_cast<size_t>(a)]->Plan(samples.data(), sampleCount, levelStep(l),
                                                         origin, levelCell(l), levelSide(l),
-                                                        nullptr);
+                                                        planners.get());
                     if (times)
                         times->levels[static_cast<size_t>(l)].plan =
                             std::chrono::duration<double>(std::chrono::steady_clock::now() -
                                                           started)
                                 .count();
+                    state[a].store(kPlanned, std::memory_order_release);
+                } catch (...) {
+                    ahead[static_cast<size_t>(a)]->Clear();
+                    state[a].store(kFailed, std::memory_order_release);
+                    keep(1);
+                    gaveUp = true;
                 }
-            } catch (...) {
-                std::lock_guard<std::mutex> guard(failed);
-                std::exception_ptr& slot = failure[member == 0 ? 0 : 1];
-                if (!slot) slot = std::current_exception();
             }
         });
         for (const std::exception_ptr& f : failure)
             if (f) std::rethrow_exception(f);
     }
     for (; level < it; ++level) {
-        const int a = level - coarse;
+        const int a = level - firstAhead;
         RelaxSchedule* planned = a >= 0 && a < static_cast<int>(ahead.size())
                                      ? ahead[static_cast<size_t>(a)].get()
                                      : nullptr;
