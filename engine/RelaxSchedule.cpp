@@ -220,10 +220,10 @@ void RelaxSchedule::Clear() {
     n_ = 0;
     pts_ = nullptr;
     count_ = 0;
-    std::vector<Point3>().swap(copy_);
+    Buffer<Point3>().swap(copy_);
     runCount_ = 0;
-    std::vector<std::uint32_t>().swap(node_);
-    std::vector<PlacedSample>().swap(placed_);
+    Buffer<std::uint32_t>().swap(node_);
+    Buffer<PlacedSample>().swap(placed_);
     for (auto* v :
          {&runStart_, &linkStart_, &link_, &nextStart_, &next_, &need0_, &needN_, &initial_})
         std::vector<std::int32_t>().swap(*v);
@@ -270,7 +270,7 @@ void RelaxSchedule::Plan(const Point3* samples, std::int64_t count, std::int64_t
     // Cells of the samples; a run starts where the tile changes. A grid that runs on
     // one member also keeps the samples located in their cells: its updates are
     // bound by their instructions, not by fetching lines.
-    std::vector<std::uint32_t> cells(static_cast<size_t>(S));
+    Buffer<std::uint32_t> cells(static_cast<size_t>(S));
     if (!RunsOnTeam(n)) placed_.resize(static_cast<size_t>(S));
     PlacedSample* placed = placed_.empty() ? nullptr : placed_.data();
     const std::int64_t chunks = (S + kChunk - 1) / kChunk;
@@ -297,7 +297,7 @@ void RelaxSchedule::Plan(const Point3* samples, std::int64_t count, std::int64_t
     for (std::int64_t c = 0; c < chunks; ++c)
         chunkRuns[c + 1] += chunkRuns[c];
     if (placed) {
-        std::vector<Point3>().swap(copy_);
+        Buffer<Point3>().swap(copy_);
         pts_ = nullptr;
     }
     const std::int32_t R = chunkRuns[static_cast<size_t>(chunks)];

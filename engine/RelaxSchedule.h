@@ -52,6 +52,7 @@
 #include <vector>
 
 #include "GridCell.h"
+#include "UninitializedAllocator.h"
 #include "platform/geom/Point2.h"
 #include "platform/geom/Point3.h"
 
@@ -98,13 +99,16 @@ class RelaxSchedule {
     // The level's samples, contiguous.
     const Point3* pts_ = nullptr;
     std::int64_t count_ = 0;
-    std::vector<Point3> copy_; // the level's samples when they are strided
+    // Buffers written in full right after they are sized, by the team's members.
+    template <class T> using Buffer = std::vector<T, UninitializedAllocator<T>>;
+
+    Buffer<Point3> copy_; // the level's samples when they are strided
     // Per sample of a grid that a team shares: the offset of its cell's lower-left
     // node (empty for the grids that run on one member).
-    std::vector<std::uint32_t> node_;
+    Buffer<std::uint32_t> node_;
     // Per sample of a grid that runs on one member: the sample in its cell (then
     // the plan keeps no copy of strided samples).
-    std::vector<PlacedSample> placed_;
+    Buffer<PlacedSample> placed_;
     float ox_ = 0.0f, oy_ = 0.0f, cell_ = 1.0f;
     int n_ = 0;
 

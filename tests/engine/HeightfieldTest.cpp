@@ -264,11 +264,16 @@ TEST_F(SplineNodes, SegmentsWithNonFiniteEndsAreDropped) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     INode* node = AddPolylineNode(
         {Point3(0, 0, 0), Point3(1.0f, 0.0f, nan), Point3(2, 0, 0), Point3(3, 0, 0)});
-    SetNodeList(pb.get(), kSplineNode, {node});
+    // A closed line whose first point is not a number loses its closing segment too.
+    INode* ring =
+        AddPolylineNode({Point3(nan, 5.0f, 0.0f), Point3(5, 5, 0), Point3(6, 5, 0)}, true);
+    SetNodeList(pb.get(), kSplineNode, {node, ring});
     SplineCollector sc;
     ASSERT_TRUE(sc.CollectSplineNodes(pb.get()));
-    ASSERT_EQ(sc.count, 1);
+    ASSERT_EQ(sc.count, 2);
     EXPECT_EQ(sc.segments[0].start, Point3(2, 0, 0));
+    EXPECT_EQ(sc.segments[1].start, Point3(5, 5, 0));
+    EXPECT_EQ(sc.segments[1].end, Point3(6, 5, 0));
 }
 
 TEST_F(SplineNodes, DomainIsASquareOfElevenTenthsTheLargerSideCentredOnTheLines) {
