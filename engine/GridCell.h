@@ -48,6 +48,11 @@ struct CellPoint {
 struct PlacedSample {
     std::uint32_t node;
     float fx, fy, z;
+
+    // Height z at point q, as GridFrame::Locate found it.
+    static PlacedSample At(const CellPoint& q, float z) {
+        return {static_cast<std::uint32_t>(q.node), q.fx, q.fy, z};
+    }
 };
 
 // The placement of an n x n grid (n >= 2), for locating points in its cells.
@@ -76,7 +81,7 @@ struct GridFrame {
     // One relaxation step: the misfit of sample p against the grid h, damped by
     // 0.3, goes back to the four nodes of p's cell by their bilinear weights.
     void Relax(float* h, const Point3& p) const { Pull(h, Locate(p.x, p.y), p.z); }
-    // The same step for a sample located once (Place), bit for bit.
+    // The same step for a sample located once, bit for bit.
     void Relax(float* h, const PlacedSample& s) const {
         CellPoint q;
         q.fx = s.fx;
@@ -85,10 +90,6 @@ struct GridFrame {
         q.uy = 1.0f - q.fy;
         q.node = s.node;
         Pull(h, q, s.z);
-    }
-    PlacedSample Place(const Point3& p) const {
-        const CellPoint q = Locate(p.x, p.y);
-        return {static_cast<std::uint32_t>(q.node), q.fx, q.fy, p.z};
     }
 
   private:

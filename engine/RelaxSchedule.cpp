@@ -287,7 +287,7 @@ void RelaxSchedule::Plan(const Point3* samples, std::int64_t count, std::int64_t
             const CellPoint q = frame.Locate(pts_[j].x, pts_[j].y);
             const std::uint32_t packed = PackCell(q.ix, q.iy);
             cells[static_cast<size_t>(j)] = packed;
-            if (placed) placed[j] = frame.Place(pts_[j]);
+            if (placed) placed[j] = PlacedSample::At(q, pts_[j].z);
             const int t = tileOf(packed);
             starts += t != prev;
             prev = t;
@@ -656,13 +656,15 @@ void RelaxSchedule::Run(float* h, ThreadTeam* team) {
     if (!h) return;
     if (plain_) {
         const GridFrame frame(Point2(ox_, oy_), cell_, n_);
-        for (int pass = 0; pass < 4; ++pass)
-            if (!placed_.empty())
+        for (int pass = 0; pass < 4; ++pass) {
+            if (!placed_.empty()) {
                 for (const PlacedSample& p : placed_)
                     frame.Relax(h, p);
-            else
+            } else {
                 for (std::int64_t j = 0; j < count_; ++j)
                     frame.Relax(h, pts_[j]);
+            }
+        }
         return;
     }
     if (runCount_ == 0) return;
